@@ -1,0 +1,58 @@
+# The two entry points: `make run` and `make test`. Both install what is
+# missing on a Debian 12 machine (as root), configure and build.
+BUILD ?= build
+PACKAGES := g++ make cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev \
+            qt6-base-dev qt6-qpa-plugins libgl-dev
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build run test sanitize asan tsan bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" != 0 ]; then echo "Missing packages:$$missing (run as root, or install them)"; exit 1; fi; \
+	  echo "Installing:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# With a display: the program's windows. Without: the program headless.
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD)/bin/dravoneth; \
+	else \
+	  echo "No display: running headless (-NoForm)."; \
+	  $(BUILD)/bin/dravoneth -NoForm -NoAuto; \
+	fi
+
+# AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime's.
+sanitize: asan tsan
+
+asan: deps
+	@[ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DDRAVONETH_SANITIZE=address -DDRAVONETH_WITH_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+tsan: deps
+	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DDRAVONETH_SANITIZE=thread -DDRAVONETH_WITH_UI=OFF -DDRAVONETH_WITH_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS) --target test_runtime
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '^(Scheduler|Signal|Semaphore|TaskControl|Timer|ThreadManager)\.'
+
+bench: build
+	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD) build-asan build-tsan

@@ -1,0 +1,58 @@
+#include "runtime/MxRuntime.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace mxruntime {
+namespace {
+
+std::mutex g_sinkLock;
+std::function<void(std::string_view)> g_errorSink;
+std::function<void(std::string_view)> g_unhandledSink;
+std::atomic<TMxScheduler*> g_mainScheduler{nullptr};
+
+void WriteStderrLine(std::string_view prefix, std::string_view text) {
+  std::string line;
+  line.reserve(prefix.size() + text.size() + 1);
+  line.append(prefix).append(text).push_back('\n');
+  [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
+}
+
+void Deliver(const std::function<void(std::string_view)>& sink, std::string_view prefix,
+             std::string_view text) {
+  std::function<void(std::string_view)> copy;
+  {
+    std::lock_guard lock(g_sinkLock);
+    copy = sink;
+  }
+  if (copy)
+    copy(text);
+  else
+    WriteStderrLine(prefix, text);
+}
+
+}  // namespace
+
+void ReportError(std::string_view text) { Deliver(g_errorSink, "***ERROR: ", text); }
+
+void ReportUnhandledTaskException(std::string_view exceptionText) {
+  Deliver(g_unhandledSink, "Unhandled Exception in Task: ", exceptionText);
+}
+
+void SetErrorSink(std::function<void(std::string_view)> sink) {
+  std::lock_guard lock(g_sinkLock);
+  g_errorSink = std::move(sink);
+}
+
+void SetUnhandledTaskExceptionSink(std::function<void(std::string_view)> sink) {
+  std::lock_guard lock(g_sinkLock);
+  g_unhandledSink = std::move(sink);
+}
+
+TMxScheduler* MainScheduler() { return g_mainScheduler.load(std::memory_order_acquire); }
+void SetMainScheduler(TMxScheduler* scheduler) { g_mainScheduler.store(scheduler, std::memory_order_release); }
+
+}  // namespace mxruntime

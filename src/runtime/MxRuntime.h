@@ -1,0 +1,25 @@
+#pragma once
+// Process-wide hooks of the task runtime. The runtime sits below the debug
+// log and the windows, so start-up connects these to them; until then (and in
+// unit tests) they write to stderr.
+#include <functional>
+#include <string_view>
+
+class TMxScheduler;
+
+namespace mxruntime {
+
+// An error that the runtime caught on one of its own threads (a failing
+// OnTimer or OnSignal): logged, never allowed to end the thread.
+void ReportError(std::string_view text);
+// An exception escaped a task's step; the task has been stopped.
+void ReportUnhandledTaskException(std::string_view exceptionText);
+
+void SetErrorSink(std::function<void(std::string_view)> sink);
+void SetUnhandledTaskExceptionSink(std::function<void(std::string_view)> sink);
+
+// The main (unthreaded) scheduler, owned by start-up; nullptr before.
+TMxScheduler* MainScheduler();
+void SetMainScheduler(TMxScheduler* scheduler);
+
+}  // namespace mxruntime

@@ -1,0 +1,87 @@
+#pragma once
+// Runtime timers and the one timer thread that fires them ("MxTimerQueue").
+// Every task sleep, wait timeout, driver and provider timer is a TMxTimer; its
+// OnTimer runs on the timer thread, one after the other, and must be short.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "runtime/OurThread.h"
+
+class TMxTimerQueue;
+
+class TMxTimer {
+ public:
+  TMxTimer() = default;
+  // Unlinks the timer and, unless called on the timer thread itself, waits
+  // until a Fire of it that is in progress has returned.
+  virtual ~TMxTimer();
+  TMxTimer(const TMxTimer&) = delete;
+  TMxTimer& operator=(const TMxTimer&) = delete;
+
+  // Stops the timer if active, stores Interval and Periodic, and when Run is
+  // true puts it into the queue, due Interval ms from now. Returns the number
+  // of this arming, which FiringArming() reports while it fires.
+  uint64_t Start(uint32_t interval, bool periodic, bool run = true);
+  void Stop();
+
+  bool Active() const;
+  int64_t Due() const;
+  uint32_t Interval() const { return interval_; }
+  bool Periodic() const { return periodic_; }
+  // Valid inside OnTimer only: which Start() the current firing belongs to,
+  // so an owner can tell a late firing of an old arming from the current one.
+  uint64_t FiringArming() const { return firingArming_; }
+
+  std::function<void()> OnTimer;  // assign before the first Start
+
+ protected:
+  virtual void Fire();
+
+ private:
+  friend class TMxTimerQueue;
+  TMxTimer* prev_ = nullptr;
+  TMxTimer* next_ = nullptr;
+  bool active_ = false;
+  int64_t due_ = 0;
+  uint32_t interval_ = 0;
+  bool periodic_ = false;
+  uint64_t arming_ = 0;
+  uint64_t firingArming_ = 0;
+};
+
+class TMxTimerQueue final : public TOurThread {
+ public:
+  // The process-wide queue; its thread starts on first use.
+  static TMxTimerQueue& Instance();
+  ~TMxTimerQueue() override;
+
+  // Ends the timer thread (at shutdown); later Starts queue without firing
+  // until Restart(). Idempotent.
+  void Shutdown();
+  void Restart();
+  size_t Count() const;
+
+ protected:
+  void Run() override;
+  void Wake() override;
+
+ private:
+  friend class TMxTimer;
+  TMxTimerQueue();
+  uint64_t Insert(TMxTimer& timer, uint32_t interval, bool periodic, bool run);
+  void Remove(TMxTimer& timer);
+  void Destroying(TMxTimer& timer);
+  void LinkLocked(TMxTimer& timer, int64_t now);
+  void UnlinkLocked(TMxTimer& timer);
+
+  mutable std::mutex lock_;
+  std::condition_variable wake_;
+  std::condition_variable fireDone_;
+  TMxTimer* head_ = nullptr;
+  TMxTimer* tail_ = nullptr;
+  size_t count_ = 0;
+  TMxTimer* firing_ = nullptr;
+  bool running_ = false;
+};

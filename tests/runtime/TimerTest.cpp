@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "runtime/MxTimer.h"
+#include "tests/runtime/TaskTestKit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& pred, int ms = 2000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+struct Recorder {
+  std::mutex lock;
+  std::vector<int> order;
+  void Add(int id) {
+    std::lock_guard g(lock);
+    order.push_back(id);
+  }
+  size_t Size() {
+    std::lock_guard g(lock);
+    return order.size();
+  }
+};
+
+TEST(Timer, FireInDeadlineOrderAndEqualDeadlinesInStartOrder) {
+  Recorder rec;
+  constexpr int kCount = 60;
+  std::vector<std::unique_ptr<TMxTimer>> timers;
+  std::vector<uint32_t> intervals;
+  std::mt19937 rng(7);
+  for (int i = 0; i < kCount; ++i) {
+    timers.push_back(std::make_unique<TMxTimer>());
+    timers.back()->OnTimer = [&rec, i] { rec.Add(i); };
+    intervals.push_back(30 + (rng() % 4) * 10);  // many share a deadline
+  }
+  // Start them within one millisecond tick so equal intervals mean equal Due.
+  int64_t t0;
+  do {
+    t0 = platform::NowMs();
+    for (int i = 0; i < kCount; ++i) timers[i]->Start(intervals[i], false);
+  } while (platform::NowMs() != t0 && (rec.Size() == 0));
+  ASSERT_TRUE(WaitFor([&] { return rec.Size() == kCount; }));
+  std::vector<int> expected(kCount);
+  for (int i = 0; i < kCount; ++i) expected[i] = i;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](int a, int b) { return timers[a]->Due() < timers[b]->Due(); });
+  EXPECT_EQ(rec.order, expected);
+}
+
+TEST(Timer, PeriodicTimerCountsItsNextDeadlineFromTheFiring) {
+  TMxTimer timer;
+  std::atomic<int> fired{0};
+  std::atomic<int64_t> dueSeenAtSecond{0};
+  int64_t firstFire = 0;
+  timer.OnTimer = [&] {
+    if (++fired == 1) {
+      firstFire = platform::NowMs();
+      std::this_thread::sleep_for(15ms);  // a slow handler must not shorten the period
+    } else if (fired == 2) {
+      dueSeenAtSecond = platform::NowMs();
+    }
+  };
+  timer.Start(20, true);
+  ASSERT_TRUE(WaitFor([&] { return fired >= 2; }));
+  timer.Stop();
+  EXPECT_GE(dueSeenAtSecond - firstFire, 20);
+  const int after = fired;
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(fired, after) << "a stopped periodic timer fires no more";
+}
+
+TEST(Timer, StoppedTimerDoesNotFire) {
+  TMxTimer timer;
+  std::atomic<int> fired{0};
+  timer.OnTimer = [&] { ++fired; };
+  timer.Start(10, false);
+  EXPECT_TRUE(timer.Active());
+  timer.Stop();
+  EXPECT_FALSE(timer.Active());
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(fired, 0);
+}
+
+TEST(Timer, DestructorWaitsForAFiringInProgress) {
+  auto timer = std::make_unique<TMxTimer>();
+  std::atomic<bool> inFire{false}, fireDone{false};
+  timer->OnTimer = [&] {
+    inFire = true;
+    std::this_thread::sleep_for(30ms);
+    fireDone = true;
+  };
+  timer->Start(0, false);
+  ASSERT_TRUE(WaitFor([&] { return inFire.load(); }));
+  timer.reset();
+  EXPECT_TRUE(fireDone) << "the timer was freed while its handler ran";
+}
+
+TEST(Timer, FailingHandlerIsLoggedAndTheThreadGoesOn) {
+  TaskTestKit kit;  // captures the runtime's error reports
+  TMxTimer bad, good;
+  std::atomic<bool> goodFired{false};
+  bad.OnTimer = [] { throw std::runtime_error("handler broke"); };
+  good.OnTimer = [&] { goodFired = true; };
+  bad.Start(0, false);
+  good.Start(5, false);
+  ASSERT_TRUE(WaitFor([&] { return goodFired.load(); }));
+  ASSERT_EQ(kit.Errors().size(), 1u);
+  EXPECT_NE(kit.Errors()[0].find("handler broke"), std::string::npos);
+}
+
+}  // namespace
