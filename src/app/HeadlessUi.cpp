@@ -1,0 +1,26 @@
+#include "app/HeadlessUi.h"
+
+#include <unistd.h>
+
+#include <string>
+
+std::string OneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      line.push_back(' ');
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(c);
+    }
+  }
+  return line;
+}
+
+void THeadlessNotifier::Message(std::string_view text, MsgKind) {
+  std::string line = OneLine(text);
+  line.push_back('\n');
+  [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
+}

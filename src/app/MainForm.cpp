@@ -1,0 +1,235 @@
+#include "app/MainForm.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "app/DebugLog.h"
+#include "platform/ProgramPath.h"
+#include "runtime/Exception.h"
+#include "runtime/MxRuntime.h"
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+uint32_t ParseBaudRate(const std::string& text) {
+  uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value == 0)
+    throw Exception("'" + text + "' is not a valid integer value");
+  return value;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(TMainFormPorts ports, std::vector<std::string> args, std::string executablePath)
+    : ports_(ports), args_(std::move(args)), executablePath_(std::move(executablePath)) {}
+
+TMainForm::~TMainForm() {
+  housekeeping_.reset();
+  mainTask_.reset();
+  actions_.reset();
+  mainSignal_.reset();
+  if (scheduler_ && mxruntime::MainScheduler() == scheduler_.get()) mxruntime::SetMainScheduler(nullptr);
+}
+
+void TMainForm::FormCreate() {
+  programDir_ = platform::ProgramDirOf(executablePath_);
+
+  commandLine_ = TCommandLine::Parse(args_);
+  for (const std::string& message : commandLine_.duplicationMessages)
+    ports_.notifier.Message(message, MsgKind::Error);
+
+  startDir_ = platform::CurrentDir();
+
+  scheduler_ = std::make_unique<TMxScheduler>();
+  scheduler_->SetWakeHook([this] { ports_.loop.Wake(); });
+  mxruntime::SetMainScheduler(scheduler_.get());
+
+  actions_ = std::make_unique<TTaskQueue>(*scheduler_);
+
+  // Drive-side set-up.
+  startMode_ = StartModeOf(args_);
+  if (const auto baud = commandLine_.Value("TP2BAUD")) baudRate_ = ParseBaudRate(*baud);
+
+  mainSignal_ = std::make_unique<TMxSignal>();
+  mainTask_ = MakeTask(*scheduler_);
+  mainTask_->OnExecute = [this](TMxTask& task) { MainStep(task); };
+  mainTask_->Start();
+  housekeeping_ = MakeTask(*scheduler_);
+  housekeeping_->SetPriority(3);
+  housekeeping_->OnExecute = [this](TMxTask& task) { HousekeepingStep(task); };
+  housekeeping_->Start();
+
+  QueueStartActions();
+}
+
+void TMainForm::FormClose() {
+  // Language and unit system are those the view configuration was loaded
+  // with until a unit or language selection exists; then nothing is written.
+}
+
+void TMainForm::FormDestroy() {
+  SetDebugSink(nullptr);
+}
+
+void TMainForm::CloseMainForm() {
+  if (closing_) return;
+  closing_ = true;
+  try {
+    FormClose();
+  } catch (const std::exception& e) {
+    // A close that cannot save must still close.
+    DebugError(e.what());
+    ports_.notifier.Message(e.what(), MsgKind::Error);
+  }
+  ports_.loop.Quit(0);
+}
+
+void TMainForm::RegisterWindow(IAppWindow& window) {
+  windowList_.emplace_back(window.Caption(), &window);
+}
+
+void TMainForm::UnregisterWindow(IAppWindow& window) {
+  for (auto it = windowList_.begin(); it != windowList_.end(); ++it) {
+    if (it->second == &window) {
+      windowList_.erase(it);
+      if (mainSignal_) mainSignal_->SetState(true);
+      return;
+    }
+  }
+}
+
+void TMainForm::DeferAction(std::function<void()> call) {
+  actions_->Enqueue(0, [call = std::move(call)](int) { call(); });
+}
+
+void TMainForm::RunScript(const std::string& fileName, bool debug) {
+  try {
+    if (!scripts_.run) throw Exception("RunScript: no script task manager to run " + fileName);
+    scripts_.run(fileName, debug);
+  } catch (const std::exception& e) {
+    ports_.notifier.Message(e.what(), MsgKind::Error);
+  }
+}
+
+std::string TMainForm::ChooseDeviceName(const std::vector<std::string>& existingNames) {
+  for (size_t n = existingNames.size() + 1;; ++n) {
+    const std::string name = "BOX" + std::to_string(n);
+    bool taken = false;
+    for (const std::string& existing : existingNames) taken = taken || platform::AsciiEquals(existing, name);
+    if (!taken) return name;
+  }
+}
+
+void TMainForm::QueueStartActions() {
+  DeferAction([this] {
+    for (const char* caption : kToolCaptions) toolMenu_.emplace_back(caption);
+  });
+  DeferAction([this] {
+    if (commandLine_.Has("NoForm")) return;
+    ports_.shell.OpenModuleTreeWindow(kDefaultCaption, "");
+  });
+  DeferAction([this] {
+    if (commandLine_.Has("NoAuto")) return;
+    const std::filesystem::path exe(executablePath_);
+    const std::string autoScript = programDir_ + exe.stem().string() + ".sct";
+    if (IsRegularFile(autoScript)) RunScript(autoScript, false);
+    ++startScriptCount_;
+    mainSignal_->SetState(true);
+  });
+  DeferAction([this] {
+    const auto script = commandLine_.Value("Script");
+    if (!script) return;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(*script, ec);
+    const std::string fullName = ec ? *script : full.lexically_normal().string();
+    const std::string dir = std::filesystem::path(fullName).parent_path().string();
+    if (!dir.empty() && chdir(dir.c_str()) != 0)
+      DebugWarning("Can't change to directory " + dir + ": " + std::strerror(errno));
+    if (IsRegularFile(fullName)) RunScript(fullName, commandLine_.Has("Debug"));
+    ++startScriptCount_;
+    mainSignal_->SetState(true);
+  });
+}
+
+int TMainForm::ExpectedStartScripts() const {
+  return (commandLine_.Has("Script") ? 1 : 0) + (commandLine_.Has("NoAuto") ? 0 : 1);
+}
+
+void TMainForm::MainStep(TMxTask& task) {
+  switch (mainState_) {
+    case msStart:
+      try {
+        StartStep();
+      } catch (const std::exception& e) {
+        // Without this the main task would stop and the program never close.
+        DebugError(e.what());
+        ports_.notifier.Message(e.what(), MsgKind::Error);
+        mainState_ = msIdle;
+      }
+      break;
+    case msIdle:
+      IdleStep(task);
+      break;
+    case msServer:
+      ports_.shell.ShowServerForm("Server");
+      WaitOnMainSignal(task);
+      break;
+    default:
+      // Device logins need the device manager; nothing can request one yet.
+      mainState_ = msIdle;
+      break;
+  }
+}
+
+void TMainForm::StartStep() {
+  switch (startMode_) {
+    case smNormal:
+      mainState_ = msIdle;
+      break;
+    case smClient:
+      DebugInfo("Started as CLIENT");
+      talkServerDomain_ = 22;
+      mainState_ = msIdle;
+      break;
+    case smServer:
+      ports_.shell.ShowDebugWindow();
+      DebugInfo("Started as SERVER");
+      mainState_ = msServer;
+      break;
+    case smDevelop:
+      DebugInfo("Started as DEVELOP");
+      mainState_ = msIdle;
+      break;
+  }
+}
+
+void TMainForm::IdleStep(TMxTask& task) {
+  if (commandLine_.Has("NoForm")) {
+    if (startScriptCount_ == ExpectedStartScripts() && RunningScripts() == 0) CloseMainForm();
+  } else if (windowList_.empty()) {
+    CloseMainForm();
+  }
+  WaitOnMainSignal(task);
+}
+
+void TMainForm::WaitOnMainSignal(TMxTask& task) {
+  mainSignal_->SetState(false);
+  task.WaitFor(*mainSignal_, kMxInfinite);
+}
+
+void TMainForm::HousekeepingStep(TMxTask& task) {
+  // The reference-object manager's autorelease pool is drained here once it
+  // exists; the task already keeps its one-second rhythm.
+  task.Sleep(1000);
+}

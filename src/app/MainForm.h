@@ -1,0 +1,118 @@
+#pragma once
+// The program's main form: the never-shown owner of the process-wide
+// managers, the list of open application windows and the main task, the state
+// machine that picks the start mode, logs in devices and ends the program when
+// its last window has closed (headless: when the start scripts are done).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/TaskQueue.h"
+#include "app/ports/UiPorts.h"
+#include "runtime/MxScheduler.h"
+#include "runtime/MxTaskControl.h"
+
+enum TMainState : uint8_t {
+  msStart = 0,
+  msIdle = 1,
+  msServer = 2,
+  msDialogLogin = 3,
+  msAutoLogin = 4,
+  msWaitDevice = 5,
+  msModuleLogin = 7,
+};
+
+struct TMainFormPorts {
+  IMainLoopHost& loop;
+  IUserNotifier& notifier;
+  IAppShell& shell;
+};
+
+// Starts script files as script tasks; the script task manager provides it.
+struct TScriptStarter {
+  std::function<void(const std::string& fileName, bool debug)> run;
+  std::function<int()> runningCount;
+};
+
+class TMainForm {
+ public:
+  static constexpr const char* kDefaultCaption = "Trivek Dravoneth - V 3.0";
+  static constexpr const char* kToolCaptions[] = {
+      "&Debug Window", "&Test Window",  "&Loader Demo",         "&Info Window",
+      "&Unit Window",  "&Comm Window", "&Script task manager"};
+
+  // args: the command line without argv[0]; executablePath: the program file.
+  TMainForm(TMainFormPorts ports, std::vector<std::string> args, std::string executablePath);
+  ~TMainForm();
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // Creates the managers in their order and starts the main task. Raises on
+  // a start-up failure; the caller then ends the program with status 1.
+  void FormCreate();
+  // Saves the view configuration when language or unit system changed.
+  void FormClose();
+  void FormDestroy();
+  // FormClose, then the main loop ends with status 0. Idempotent.
+  void CloseMainForm();
+
+  void RegisterWindow(IAppWindow& window);
+  void UnregisterWindow(IAppWindow& window);
+  void DeferAction(std::function<void()> call);
+  void RunScript(const std::string& fileName, bool debug);
+  void SetScriptStarter(TScriptStarter starter) { scripts_ = std::move(starter); }
+
+  // "BOX" and the first free number from count + 1 on.
+  static std::string ChooseDeviceName(const std::vector<std::string>& existingNames);
+
+  TMxScheduler& MainScheduler() { return *scheduler_; }
+  const TCommandLine& CommandLine() const { return commandLine_; }
+  TStartMode StartMode() const { return startMode_; }
+  uint8_t MainState() const { return mainState_; }
+  const std::string& ProgramDir() const { return programDir_; }
+  const std::string& StartDir() const { return startDir_; }
+  uint32_t BaudRate() const { return baudRate_; }
+  uint16_t TalkServerDomain() const { return talkServerDomain_; }
+  int StartScriptCount() const { return startScriptCount_; }
+  const std::vector<std::pair<std::string, IAppWindow*>>& WindowList() const { return windowList_; }
+  const std::vector<std::string>& ToolMenu() const { return toolMenu_; }
+  bool Closing() const { return closing_; }
+
+ private:
+  void MainStep(TMxTask& task);
+  void StartStep();
+  void IdleStep(TMxTask& task);
+  void WaitOnMainSignal(TMxTask& task);
+  void HousekeepingStep(TMxTask& task);
+  void QueueStartActions();
+  void RunStartScript(const std::string& fileName, bool debug);
+  int ExpectedStartScripts() const;
+  int RunningScripts() const { return scripts_.runningCount ? scripts_.runningCount() : 0; }
+
+  TMainFormPorts ports_;
+  std::vector<std::string> args_;
+  std::string executablePath_;
+  TCommandLine commandLine_;
+  TStartMode startMode_ = smNormal;
+  std::string programDir_;
+  std::string startDir_;
+  uint32_t baudRate_ = 38400;
+  uint16_t talkServerNode_ = 0;
+  uint16_t talkServerDomain_ = 0;
+  TScriptStarter scripts_;
+
+  std::unique_ptr<TMxScheduler> scheduler_;
+  std::unique_ptr<TTaskQueue> actions_;
+  std::unique_ptr<TMxSignal> mainSignal_;
+  TMxTaskPtr mainTask_;
+  TMxTaskPtr housekeeping_;
+  uint8_t mainState_ = msStart;
+  int startScriptCount_ = 0;
+  std::vector<std::pair<std::string, IAppWindow*>> windowList_;
+  std::vector<std::string> toolMenu_;
+  bool closing_ = false;
+};

@@ -1,0 +1,61 @@
+#include "app/ProgramRunner.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <string>
+
+#include "app/DebugLog.h"
+#include "app/HeadlessMainLoop.h"
+#include "app/HeadlessUi.h"
+#include "platform/TerminationSignals.h"
+#include "runtime/MxRuntime.h"
+#include "runtime/MxTimer.h"
+
+namespace {
+
+void WriteStderr(const std::string& text) {
+  const std::string line = OneLine(text) + "\n";
+  [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+int RunProgram(TMainForm& form, IMainLoopHost& loop, IUserNotifier& notifier, const TProgramHooks& hooks) {
+  mxruntime::SetErrorSink([](std::string_view text) { DebugError(text); });
+  mxruntime::SetUnhandledTaskExceptionSink([&notifier](std::string_view text) {
+    DebugError(text);
+    notifier.Message("Unhandled Exception in Task", MsgKind::Error);
+  });
+  int status;
+  try {
+    form.FormCreate();
+    if (hooks.created) hooks.created(form);
+    status = loop.Run();
+  } catch (const std::exception& e) {
+    WriteStderr(e.what());
+    if (hooks.startupFailed) hooks.startupFailed(e.what());
+    status = 1;
+  }
+  // No thread of the runtime may outlive the objects its callbacks reach.
+  TMxTimerQueue::Instance().Shutdown();
+  form.FormDestroy();
+  mxruntime::SetErrorSink(nullptr);
+  mxruntime::SetUnhandledTaskExceptionSink(nullptr);
+  return status;
+}
+
+int RunHeadlessProgram(const std::vector<std::string>& args, const std::string& executablePath) {
+  platform::TerminationSignals signals;
+  THeadlessNotifier notifier;
+  THeadlessShell shell;
+  TMainForm* form = nullptr;
+  THeadlessMainLoop loop(&signals, [&form] {
+    if (form != nullptr) form->CloseMainForm();
+  });
+  TMainForm mainForm({loop, notifier, shell}, args, executablePath);
+  form = &mainForm;
+  TProgramHooks hooks;
+  hooks.created = [&loop](TMainForm& f) { loop.AttachScheduler(f.MainScheduler()); };
+  return RunProgram(mainForm, loop, notifier, hooks);
+}

@@ -1,0 +1,40 @@
+// Program entry: the same program with windows and without (-NoForm).
+#include <unistd.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/ProgramRunner.h"
+#include "platform/ProgramPath.h"
+#include "platform/TerminationSignals.h"
+#ifdef DRAVONETH_WITH_UI
+#include "ui/QtProgram.h"
+#endif
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  // Before any thread exists, so that every thread inherits the mask.
+  platform::TerminationSignals::Block();
+
+  std::string executable;
+  try {
+    executable = platform::ExecutablePath();
+  } catch (const std::exception& e) {
+    const std::string line = std::string(e.what()) + "\n";
+    [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
+    return 1;
+  }
+
+  if (TCommandLine::Parse(args).Has("NoForm")) return RunHeadlessProgram(args, executable);
+#ifdef DRAVONETH_WITH_UI
+  return RunQtProgram(argv[0], args, executable);
+#else
+  const char message[] = "This build has no windows: start it with -NoForm\n";
+  [[maybe_unused]] auto n = write(STDERR_FILENO, message, sizeof message - 1);
+  return 1;
+#endif
+}

@@ -1,0 +1,101 @@
+#include "ui/QtShell.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/MainForm.h"
+
+namespace {
+
+QString FromBytes(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The main form itself becomes visible only in SERVER mode; closing it closes
+// the program.
+class TServerForm final : public QWidget {
+ public:
+  explicit TServerForm(TMainForm& form) : form_(form) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Sharing drive connections on TCP port 8000"), this));
+    resize(320, 80);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->accept();
+    form_.CloseMainForm();
+  }
+
+ private:
+  TMainForm& form_;
+};
+
+}  // namespace
+
+void TQtNotifier::Message(std::string_view text, MsgKind kind) {
+  QMessageBox::Icon icon = QMessageBox::Information;
+  if (kind == MsgKind::Warning) icon = QMessageBox::Warning;
+  if (kind == MsgKind::Error) icon = QMessageBox::Critical;
+  auto* box = new QMessageBox(icon, QStringLiteral("Dravoneth"), FromBytes(text), QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+void TQtNotifier::Beep() { QApplication::beep(); }
+
+TModuleTreeWindow::TModuleTreeWindow(TMainForm& form, const std::string& caption) : form_(form) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(FromBytes(caption));
+  auto* tree = new QTreeWidget(this);
+  tree->setHeaderHidden(true);
+  setCentralWidget(tree);
+  resize(800, 560);
+}
+
+std::string TModuleTreeWindow::Caption() const { return windowTitle().toLatin1().toStdString(); }
+
+void TModuleTreeWindow::ShowWindow() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void TModuleTreeWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  form_.UnregisterWindow(*this);
+}
+
+bool TQtShell::OpenModuleTreeWindow(const std::string& caption, const std::string& iconFile) {
+  if (form_ == nullptr) return false;
+  auto* window = new TModuleTreeWindow(*form_, caption);
+  // Caption and icon first: the window list shows what it registers with.
+  const QString icon = QString::fromLocal8Bit(iconFile.c_str());
+  if (!icon.isEmpty() && QFileInfo(icon).isFile()) window->setWindowIcon(QIcon(icon));
+  form_->RegisterWindow(*window);
+  window->ShowWindow();
+  return true;
+}
+
+void TQtShell::ShowServerForm(const std::string& caption) {
+  if (form_ == nullptr) return;
+  if (!serverForm_) serverForm_ = new TServerForm(*form_);
+  serverForm_->setWindowTitle(FromBytes(caption));
+  serverForm_->show();
+}
+
+void TQtShell::CloseAll() {
+  delete serverForm_;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* window = dynamic_cast<TModuleTreeWindow*>(widget)) {
+      form_->UnregisterWindow(*window);
+      delete window;
+    }
+  }
+}
