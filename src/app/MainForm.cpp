@@ -122,6 +122,10 @@ void TMainForm::RunScript(const std::string& fileName, bool debug) {
   }
 }
 
+void TMainForm::ScriptsChanged() {
+  if (mainState_ == msIdle && mainSignal_) mainSignal_->SetState(true);
+}
+
 std::string TMainForm::ChooseDeviceName(const std::vector<std::string>& existingNames) {
   for (size_t n = existingNames.size() + 1;; ++n) {
     const std::string name = "BOX" + std::to_string(n);

@@ -65,6 +65,8 @@ class TMainForm {
   void DeferAction(std::function<void()> call);
   void RunScript(const std::string& fileName, bool debug);
   void SetScriptStarter(TScriptStarter starter) { scripts_ = std::move(starter); }
+  // The script task manager's callback: a script task started or ended.
+  void ScriptsChanged();
 
   // "BOX" and the first free number from count + 1 on.
   static std::string ChooseDeviceName(const std::vector<std::string>& existingNames);

@@ -28,6 +28,8 @@ class TQtMainLoop final : public QObject, public IMainLoopHost {
   void PostToMain(std::function<void()> call) override;
   void Quit(int exitCode) override;
   int Run() override;
+  // False while no task is ready or while a step runs: the loop then idles.
+  bool IdleTimerActive() const { return idle_.isActive(); }
 
  private:
   void OnIdle();

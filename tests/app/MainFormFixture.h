@@ -1,0 +1,113 @@
+#pragma once
+// A main form on the real headless loop, with recording fakes for the
+// message boxes and windows, and a watchdog so a loop that never ends fails
+// the test instead of hanging it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/DebugLog.h"
+#include "app/HeadlessMainLoop.h"
+#include "app/MainForm.h"
+
+struct RecordingNotifier : IUserNotifier {
+  void Message(std::string_view text, MsgKind) override { messages.emplace_back(text); }
+  void Beep() override {}
+  std::vector<std::string> messages;
+};
+
+struct FakeWindow : IAppWindow {
+  explicit FakeWindow(std::string c) : caption(std::move(c)) {}
+  std::string Caption() const override { return caption; }
+  void ShowWindow() override {}
+  std::string caption;
+};
+
+struct RecordingShell : IAppShell {
+  bool OpenModuleTreeWindow(const std::string& caption, const std::string&) override {
+    calls.push_back("tree:" + caption);
+    if (!hasWindows) return false;
+    windows.push_back(std::make_unique<FakeWindow>(caption));
+    form->RegisterWindow(*windows.back());
+    return true;
+  }
+  void ShowDebugWindow() override { calls.push_back("debug"); }
+  void ShowServerForm(const std::string& caption) override { calls.push_back("server:" + caption); }
+  TMainForm* form = nullptr;
+  bool hasWindows = true;
+  std::vector<std::unique_ptr<FakeWindow>> windows;
+  std::vector<std::string> calls;
+};
+
+class MainFormFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("dv-mainform-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    SetDebugSink([this](std::string_view line) {
+      std::lock_guard lock(debugLock);
+      debugLines.emplace_back(line);
+    });
+  }
+  void TearDown() override {
+    form.reset();
+    SetDebugSink(nullptr);
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(dir);
+  }
+
+  // Creates the form for a program file "dravoneth" in the test directory.
+  TMainForm& Create(std::vector<std::string> args) {
+    form = std::make_unique<TMainForm>(TMainFormPorts{loop, notifier, shell}, std::move(args),
+                                       (dir / "dravoneth").string());
+    shell.form = form.get();
+    return *form;
+  }
+
+  // FormCreate and the loop until it quits; -1 when it was still running
+  // after timeoutMs (the watchdog then stops it).
+  int Run(int timeoutMs = 3000, std::function<void()> whileRunning = nullptr) {
+    form->FormCreate();
+    loop.AttachScheduler(form->MainScheduler());
+    std::atomic<bool> finished{false};
+    std::mutex m;
+    std::condition_variable cv;
+    std::thread watchdog([&] {
+      std::unique_lock lock(m);
+      if (!cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return finished.load(); }))
+        loop.PostToMain([this] { loop.Quit(-1); });
+    });
+    if (whileRunning) loop.PostToMain(whileRunning);
+    const int status = loop.Run();
+    {
+      std::lock_guard lock(m);
+      finished = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    return status;
+  }
+
+  bool HasDebugLine(const std::string& line) {
+    std::lock_guard lock(debugLock);
+    return std::find(debugLines.begin(), debugLines.end(), line) != debugLines.end();
+  }
+
+  static inline int counter = 0;
+  std::filesystem::path dir;
+  THeadlessMainLoop loop{nullptr, nullptr};
+  RecordingNotifier notifier;
+  RecordingShell shell;
+  std::unique_ptr<TMainForm> form;
+  std::mutex debugLock;
+  std::vector<std::string> debugLines;
+};

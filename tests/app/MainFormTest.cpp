@@ -1,0 +1,142 @@
+#include <unistd.h>
+
+#include <fstream>
+
+#include "runtime/Exception.h"
+#include "tests/app/MainFormFixture.h"
+
+namespace {
+
+using MainForm = MainFormFixture;
+
+TEST_F(MainForm, HeadlessWithoutScriptsClosesAtTheFirstIdleStep) {
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(form->Closing());
+  EXPECT_EQ(form->MainState(), msIdle);
+  EXPECT_TRUE(shell.calls.empty()) << "no window is opened with -NoForm";
+  EXPECT_EQ(form->ToolMenu().size(), 7u);
+}
+
+TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {
+  Create({"-NoForm", "-Script:missing.sct"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(form->StartScriptCount(), 2);
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(MainForm, HeadlessWaitsForRunningScriptsToEnd) {
+  std::atomic<int> running{1};
+  Create({"-NoForm", "-NoAuto"});
+  form->SetScriptStarter({nullptr, [&] { return running.load(); }});
+  bool stillOpenWhileScriptRan = false;
+  const int status = Run(3000, [&] {
+    form->DeferAction([&] {
+      stillOpenWhileScriptRan = !form->Closing();
+      running = 0;
+      form->ScriptsChanged();
+    });
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(stillOpenWhileScriptRan);
+}
+
+TEST_F(MainForm, WithWindowsTheProgramLivesUntilTheLastWindowCloses) {
+  Create({});
+  bool openBeforeClose = false;
+  const int status = Run(3000, [&] {
+    form->DeferAction([&] {
+      openBeforeClose = !form->Closing() && form->WindowList().size() == 1;
+      form->UnregisterWindow(*shell.windows.at(0));
+    });
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(openBeforeClose);
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"tree:Trivek Dravoneth - V 3.0"}));
+  EXPECT_TRUE(form->WindowList().empty());
+}
+
+TEST_F(MainForm, WithoutAnyWindowTheProgramCloses) {
+  shell.hasWindows = false;
+  Create({"-NoAuto"});
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(MainForm, ServerModeShowsTheServerFormAndStaysUp) {
+  Create({"SERVER", "-NoForm"});
+  EXPECT_EQ(Run(300), -1) << "a server runs until it is closed";
+  EXPECT_EQ(form->MainState(), msServer);
+  ASSERT_GE(shell.calls.size(), 2u);
+  EXPECT_EQ(shell.calls[0], "debug");
+  for (size_t i = 1; i < shell.calls.size(); ++i) EXPECT_EQ(shell.calls[i], "server:Server");
+  EXPECT_TRUE(HasDebugLine("***INFO: Started as SERVER"));
+}
+
+TEST_F(MainForm, ClientModeAddressesTheTalkServerInDomain22) {
+  Create({"client", "drivehost", "-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(form->StartMode(), smClient);
+  EXPECT_EQ(form->TalkServerDomain(), 22);
+  EXPECT_TRUE(HasDebugLine("***INFO: Started as CLIENT"));
+}
+
+TEST_F(MainForm, DevelopModeLogsAndGoesIdle) {
+  Create({"DEVELOP", "-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(form->TalkServerDomain(), 0);
+  EXPECT_TRUE(HasDebugLine("***INFO: Started as DEVELOP"));
+}
+
+TEST_F(MainForm, DuplicatedOptionIsShownAndTheFirstValueKept) {
+  Create({"-NoForm", "-NoAuto", "-TP2BAUD:19200", "-TP2BAUD:57600"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(form->BaudRate(), 19200u);
+  EXPECT_EQ(notifier.messages,
+            (std::vector<std::string>{"Error: Command Line Parameter Duplication of '-TP2BAUD'"}));
+}
+
+TEST_F(MainForm, BadBaudRateFailsStartUp) {
+  Create({"-NoForm", "-TP2BAUD:fast"});
+  EXPECT_THROW(form->FormCreate(), Exception);
+}
+
+TEST_F(MainForm, StartScriptsRunFromTheProgramDirectoryAndTheCommandLine) {
+  std::ofstream(dir / "dravoneth.sct") << "% auto\n";
+  std::filesystem::create_directories(dir / "scripts");
+  std::ofstream(dir / "scripts" / "Job.sct") << "% job\n";
+  std::filesystem::current_path(dir);
+  std::vector<std::pair<std::string, bool>> started;
+  Create({"-NoForm", "-Script:scripts/Job.sct", "-Debug"});
+  form->SetScriptStarter({[&](const std::string& file, bool debug) { started.emplace_back(file, debug); },
+                          [] { return 0; }});
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0], std::make_pair((dir / "dravoneth.sct").string(), false));
+  EXPECT_EQ(started[1], std::make_pair((dir / "scripts" / "Job.sct").string(), true));
+  EXPECT_EQ(std::filesystem::current_path(), dir / "scripts") << "the script's directory becomes current";
+}
+
+TEST_F(MainForm, ScriptThatCannotStartIsReportedAndCounted) {
+  std::ofstream(dir / "dravoneth.sct") << "% auto\n";
+  Create({"-NoForm"});
+  form->SetScriptStarter({[](const std::string&, bool) { throw Exception("TScriptTask.Load: bad script"); },
+                          [] { return 0; }});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(notifier.messages, (std::vector<std::string>{"TScriptTask.Load: bad script"}));
+}
+
+TEST(DeviceNaming, FirstFreeNumberFromCountPlusOne) {
+  const struct {
+    std::vector<std::string> names;
+    std::string next;
+  } cases[] = {
+      {{}, "BOX1"},
+      {{"BOX1", "BOX2", "BOX4"}, "BOX5"},
+      {{"box2"}, "BOX3"},
+      {{"BOX3", "X"}, "BOX4"},
+      {{"Box1", "Other"}, "BOX3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TMainForm::ChooseDeviceName(c.names), c.next);
+}
+
+}  // namespace
