@@ -90,7 +90,7 @@ pid_t Launch(const std::string& program, const Loop& loop) {
   return pid;
 }
 
-// False when the program could not be measured.
+// False when the program could not be measured or would not end on SIGTERM.
 bool Measure(const std::string& program, const Loop& loop, double seconds) {
   const pid_t pid = Launch(program, loop);
   if (pid < 0) return false;
@@ -114,7 +114,8 @@ bool Measure(const std::string& program, const Loop& loop, double seconds) {
 
   kill(pid, SIGTERM);
   std::string ending;
-  if (Reap(pid, kExitWaitMs, status)) {
+  const bool ended = Reap(pid, kExitWaitMs, status);
+  if (ended) {
     ending = "after SIGTERM: " + StatusText(status);
   } else {
     kill(pid, SIGKILL);
@@ -123,7 +124,7 @@ bool Measure(const std::string& program, const Loop& loop, double seconds) {
   }
   std::printf("idle CPU, %s, over %.1f s: %.2f %%  (goal <= %.1f %%)  %s;  %s\n", loop.label, elapsed, percent,
               kGoalPercent, percent <= kGoalPercent ? "ok" : "MISSED", ending.c_str());
-  return true;
+  return ended;
 }
 
 }  // namespace

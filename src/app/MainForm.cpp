@@ -189,17 +189,108 @@ void TMainForm::MainStep(TMxTask& task) {
       ports_.shell.ShowServerForm("Server");
       WaitOnMainSignal(task);
       break;
+    case msDialogLogin:
+    case msAutoLogin:
+    case msModuleLogin:
+    case msWaitDevice:
+      try {
+        if (mainState_ == msWaitDevice)
+          WaitDeviceStep(task);
+        else
+          LoginStep();
+      } catch (const std::exception& e) {
+        DebugError(e.what());
+        currentDevice_ = nullptr;
+        mainState_ = msIdle;
+      }
+      break;
     default:
-      // Device logins need the device manager; nothing can request one yet.
       mainState_ = msIdle;
       break;
   }
 }
 
+void TMainForm::LoginStep() {
+  if (devices_ == nullptr) throw Exception("TMainForm.Login: no device manager");
+  IDevice* device = nullptr;
+  if (mainState_ == msDialogLogin) {
+    const TLoginChoice& c = loginChoice_;
+    device = &devices_->CreateDevice(c.internalName, c.profileName);
+    device->SetProperty("PortName", c.portName);
+    device->SetProperty("DeviceType", c.deviceTypeName);
+    device->SetProperty("DefaultDravoneth", c.dravoneth);
+    device->SetProperty("UserName", c.password == kDeveloperWord ? "DEVELOPER" : "USER");
+    device->SetTreeCaption(c.displayName + (c.portName.empty() ? " offline" : " on " + c.portName));
+  } else if (mainState_ == msAutoLogin) {
+    device = &devices_->CreateDevice("Box1", autoLogin_.profile);
+    if (!autoLogin_.comPort.empty()) device->SetProperty("PortName", autoLogin_.comPort);
+    device->SetProperty("UserName", "USER");
+    const std::string port = device->GetProperty("PortName");
+    device->SetTreeCaption(port.empty() ? "Box1 offline" : "Box1 on " + port);
+  } else {
+    device = &devices_->CreateDevice(moduleRequest_.device, moduleRequest_.profile);
+    device->SetProperty("PortName", moduleRequest_.port);
+    device->SetProperty("UserName", "USER");
+  }
+  StartDevice(*device);
+  mainState_ = msWaitDevice;
+}
+
+void TMainForm::StartDevice(IDevice& device) {
+  device.CreateServices();
+  currentDevice_ = &device;
+  device.StartupServices([this](IDevice& d) { DeviceEvent(d); });
+}
+
+void TMainForm::DeviceEvent(IDevice& device) {
+  if (&device == currentDevice_) mainSignal_->SetState(true);
+}
+
+void TMainForm::WaitDeviceStep(TMxTask& task) {
+  IDevice* device = currentDevice_;
+  if (device == nullptr) {
+    mainState_ = msIdle;
+    return;
+  }
+  if (device->State() == dsStarted) {
+    currentDevice_ = nullptr;
+    mainState_ = msIdle;
+  } else if (device->State() == dsError) {
+    currentDevice_ = nullptr;
+    devices_->RemoveDevice(*device);
+    mainState_ = msIdle;
+  } else {
+    WaitOnMainSignal(task);
+  }
+}
+
+std::string TMainForm::NextDeviceName() const {
+  return ChooseDeviceName(devices_ != nullptr ? devices_->DeviceNames() : std::vector<std::string>{});
+}
+
+void TMainForm::RequestLogin() {
+  if (mainState_ != msIdle || loginDialog_ == nullptr) return;
+  const std::string name = NextDeviceName();
+  loginChoice_ = TLoginChoice{};
+  loginChoice_.internalName = name;
+  loginChoice_.displayName = name;
+  if (loginDialog_->Execute(loginChoice_)) mainState_ = msDialogLogin;
+  mainSignal_->SetState(true);
+}
+
+void TMainForm::RequestModuleDevice(const std::string& port, const std::string& profile) {
+  moduleRequest_.port = port;
+  moduleRequest_.profile = profile;
+  if (mainState_ != msIdle) return;
+  moduleRequest_.device = NextDeviceName();
+  mainState_ = msModuleLogin;
+  mainSignal_->SetState(true);
+}
+
 void TMainForm::StartStep() {
   switch (startMode_) {
     case smNormal:
-      mainState_ = msIdle;
+      mainState_ = autoLogin_.enabled ? msAutoLogin : msIdle;
       break;
     case smClient:
       DebugInfo("Started as CLIENT");

@@ -12,6 +12,7 @@
 
 #include "app/CommandLine.h"
 #include "app/TaskQueue.h"
+#include "app/ports/DevicePorts.h"
 #include "app/ports/UiPorts.h"
 #include "runtime/MxScheduler.h"
 #include "runtime/MxTaskControl.h"
@@ -68,6 +69,18 @@ class TMainForm {
   // The script task manager's callback: a script task started or ended.
   void ScriptsChanged();
 
+  // Device login. The device manager and the login dialog are connected by
+  // start-up once they exist; until then no login can be requested.
+  void SetDeviceManager(IDeviceManager* devices) { devices_ = devices; }
+  void SetLoginDialog(ILoginDialog* dialog) { loginDialog_ = dialog; }
+  void SetAutoLogin(TAutoLogin autoLogin) { autoLogin_ = std::move(autoLogin); }
+  // From the module tree window's login actions; only while idle.
+  void RequestLogin();
+  // From the module configurator window; only while idle.
+  void RequestModuleDevice(const std::string& port, const std::string& profile);
+  IDevice* CurrentDevice() const { return currentDevice_; }
+  static constexpr const char* kDeveloperWord = "drivedev";
+
   // "BOX" and the first free number from count + 1 on.
   static std::string ChooseDeviceName(const std::vector<std::string>& existingNames);
 
@@ -87,6 +100,11 @@ class TMainForm {
  private:
   void MainStep(TMxTask& task);
   void StartStep();
+  void LoginStep();
+  void StartDevice(IDevice& device);
+  void WaitDeviceStep(TMxTask& task);
+  void DeviceEvent(IDevice& device);
+  std::string NextDeviceName() const;
   void IdleStep(TMxTask& task);
   void WaitOnMainSignal(TMxTask& task);
   void HousekeepingStep(TMxTask& task);
@@ -106,6 +124,14 @@ class TMainForm {
   uint16_t talkServerNode_ = 0;
   uint16_t talkServerDomain_ = 0;
   TScriptStarter scripts_;
+  IDeviceManager* devices_ = nullptr;
+  ILoginDialog* loginDialog_ = nullptr;
+  TAutoLogin autoLogin_;
+  TLoginChoice loginChoice_;
+  struct {
+    std::string device, port, profile;
+  } moduleRequest_;
+  IDevice* currentDevice_ = nullptr;
 
   std::unique_ptr<TMxScheduler> scheduler_;
   std::unique_ptr<TTaskQueue> actions_;
