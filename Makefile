@@ -38,7 +38,7 @@ run: build
 	  $(BUILD)/bin/dravoneth -NoForm -NoAuto; \
 	fi
 
-# AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime's.
+# AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime and the main form.
 sanitize: asan tsan
 
 asan: deps
@@ -48,8 +48,8 @@ asan: deps
 
 tsan: deps
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DDRAVONETH_SANITIZE=thread -DDRAVONETH_WITH_UI=OFF -DDRAVONETH_WITH_BENCH=OFF
-	cmake --build build-tsan -j $(JOBS) --target test_runtime
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '^(Scheduler|Signal|Semaphore|TaskControl|Timer|ThreadManager)\.'
+	cmake --build build-tsan -j $(JOBS) --target test_runtime test_app
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT'
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
