@@ -2,6 +2,7 @@
 // re-armed from their own OnTimer, intervals spread over 5-50 ms. Lateness is
 // the firing time minus the due time the queue itself gave the timer, so the
 // queue's millisecond time base is not counted against it.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -40,6 +41,20 @@ struct Probe {
   TMxTimer timer;
 };
 
+// The machine's own floor, for reading the figures above: how late a bare
+// thread wakes from 1 ms sleeps over a stretch as long.
+std::vector<double> BareSleepLateness() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> late;
+  const auto end = Clock::now() + std::chrono::milliseconds(kRunMs);
+  while (Clock::now() < end) {
+    const auto due = Clock::now() + std::chrono::milliseconds(1);
+    std::this_thread::sleep_until(due);
+    late.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+  }
+  return late;
+}
+
 }  // namespace
 
 int main() {
@@ -68,5 +83,10 @@ int main() {
               kTimers, firings, kRunMs / 1000.0, s.median, s.p99, s.max, kGoalMs, bench::Verdict(s.max <= kGoalMs));
   std::printf("timer thread CPU meanwhile: %.1f %% of one core\n", cpuPercent);
   probes.clear();
+
+  std::vector<double> bare = BareSleepLateness();
+  const bench::Summary b = bench::Summarize(bare);
+  std::printf("for reference, a bare thread's 1 ms sleeps on this machine, lateness ms: median %.2f  p99 %.2f  max %.2f\n",
+              b.median, b.p99, b.max);
   return 0;
 }
