@@ -1,7 +1,6 @@
 // Timer lateness with a full queue: 1,000 live timers, half periodic and half
 // re-armed from their own OnTimer, intervals spread over 5-50 ms. Lateness is
-// the firing time minus the due time the queue itself gave the timer, so the
-// queue's millisecond time base is not counted against it.
+// the firing time minus the due time the queue itself gave the timer.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,18 +25,18 @@ std::vector<double> lateness;  // ms; only the timer thread appends
 struct Probe {
   Probe(uint32_t interval, bool periodic) : interval(interval), periodic(periodic) {
     timer.OnTimer = [this] {
-      lateness.push_back(static_cast<double>(platform::NowUs() - dueMs * 1000) / 1000.0);
+      lateness.push_back(static_cast<double>(platform::NowUs() - dueUs) / 1000.0);
       if (!this->periodic) timer.Start(this->interval, false);
-      dueMs = timer.Due();
+      dueUs = timer.DueUs();
     };
   }
   void Start() {
     timer.Start(interval, periodic);
-    dueMs = timer.Due();
+    dueUs = timer.DueUs();
   }
   uint32_t interval;
   bool periodic;
-  int64_t dueMs = 0;  // of the next firing
+  int64_t dueUs = 0;  // of the next firing
   TMxTimer timer;
 };
 

@@ -16,12 +16,14 @@ void TMxTimer::Stop() { TMxTimerQueue::Instance().Remove(*this); }
 
 bool TMxTimer::Active() const {
   std::lock_guard lock(TMxTimerQueue::Instance().lock_);
-  return active_;
+  return heapIndex_ != kNotQueued;
 }
 
-int64_t TMxTimer::Due() const {
+int64_t TMxTimer::Due() const { return DueUs() / 1000; }
+
+int64_t TMxTimer::DueUs() const {
   std::lock_guard lock(TMxTimerQueue::Instance().lock_);
-  return due_;
+  return dueUs_;
 }
 
 void TMxTimer::Fire() {
@@ -60,7 +62,7 @@ void TMxTimerQueue::Restart() {
 
 size_t TMxTimerQueue::Count() const {
   std::lock_guard lock(lock_);
-  return count_;
+  return heap_.size();
 }
 
 void TMxTimerQueue::Wake() {
@@ -69,42 +71,58 @@ void TMxTimerQueue::Wake() {
   wake_.notify_all();
 }
 
-// Equal deadlines keep their start order. The walk goes backwards from the
-// tail: most timers of a kind share one interval and land at the end.
-void TMxTimerQueue::LinkLocked(TMxTimer& timer, int64_t now) {
-  timer.due_ = now + static_cast<int64_t>(timer.interval_);
-  timer.active_ = true;
-  TMxTimer* after = tail_;
-  while (after != nullptr && after->due_ > timer.due_) after = after->prev_;
-  timer.prev_ = after;
-  if (after == nullptr) {
-    timer.next_ = head_;
-    head_ = &timer;
-  } else {
-    timer.next_ = after->next_;
-    after->next_ = &timer;
+bool TMxTimerQueue::Earlier(const TMxTimer* a, const TMxTimer* b) {
+  return a->dueUs_ != b->dueUs_ ? a->dueUs_ < b->dueUs_ : a->order_ < b->order_;
+}
+
+void TMxTimerQueue::Place(size_t index, TMxTimer* timer) {
+  heap_[index] = timer;
+  timer->heapIndex_ = index;
+}
+
+void TMxTimerQueue::SiftUp(size_t index) {
+  TMxTimer* timer = heap_[index];
+  while (index > 0) {
+    const size_t parent = (index - 1) / 2;
+    if (!Earlier(timer, heap_[parent])) break;
+    Place(index, heap_[parent]);
+    index = parent;
   }
-  if (timer.next_ != nullptr)
-    timer.next_->prev_ = &timer;
-  else
-    tail_ = &timer;
-  ++count_;
-  if (head_ == &timer) wake_.notify_one();
+  Place(index, timer);
+}
+
+void TMxTimerQueue::SiftDown(size_t index) {
+  TMxTimer* timer = heap_[index];
+  const size_t n = heap_.size();
+  for (;;) {
+    size_t child = 2 * index + 1;
+    if (child >= n) break;
+    if (child + 1 < n && Earlier(heap_[child + 1], heap_[child])) ++child;
+    if (!Earlier(heap_[child], timer)) break;
+    Place(index, heap_[child]);
+    index = child;
+  }
+  Place(index, timer);
+}
+
+void TMxTimerQueue::LinkLocked(TMxTimer& timer, int64_t nowUs) {
+  timer.dueUs_ = nowUs + static_cast<int64_t>(timer.interval_) * 1000;
+  timer.order_ = nextOrder_++;
+  heap_.push_back(&timer);
+  SiftUp(heap_.size() - 1);
+  if (heap_.front() == &timer) wake_.notify_one();
 }
 
 void TMxTimerQueue::UnlinkLocked(TMxTimer& timer) {
-  if (!timer.active_) return;
-  if (timer.prev_ != nullptr)
-    timer.prev_->next_ = timer.next_;
-  else
-    head_ = timer.next_;
-  if (timer.next_ != nullptr)
-    timer.next_->prev_ = timer.prev_;
-  else
-    tail_ = timer.prev_;
-  timer.prev_ = timer.next_ = nullptr;
-  timer.active_ = false;
-  --count_;
+  const size_t index = timer.heapIndex_;
+  if (index == TMxTimer::kNotQueued) return;
+  timer.heapIndex_ = TMxTimer::kNotQueued;
+  TMxTimer* last = heap_.back();
+  heap_.pop_back();
+  if (last == &timer) return;
+  Place(index, last);
+  SiftDown(index);
+  SiftUp(last->heapIndex_);
 }
 
 uint64_t TMxTimerQueue::Insert(TMxTimer& timer, uint32_t interval, bool periodic, bool run) {
@@ -113,7 +131,7 @@ uint64_t TMxTimerQueue::Insert(TMxTimer& timer, uint32_t interval, bool periodic
   timer.interval_ = interval;
   timer.periodic_ = periodic;
   const uint64_t arming = ++timer.arming_;
-  if (run) LinkLocked(timer, platform::NowMs());
+  if (run) LinkLocked(timer, platform::NowUs());
   return arming;
 }
 
@@ -132,15 +150,15 @@ void TMxTimerQueue::Destroying(TMxTimer& timer) {
 void TMxTimerQueue::Run() {
   std::unique_lock lock(lock_);
   while (!StopRequested()) {
-    if (head_ == nullptr) {
-      wake_.wait(lock, [&] { return head_ != nullptr || StopRequested(); });
+    if (heap_.empty()) {
+      wake_.wait(lock, [&] { return !heap_.empty() || StopRequested(); });
       continue;
     }
-    const int64_t now = platform::NowMs();
-    TMxTimer* timer = head_;
-    if (timer->due_ > now) {
-      // Waiting on the steady clock keeps ~1 ms resolution without a pump.
-      const auto due = std::chrono::steady_clock::time_point(std::chrono::milliseconds(timer->due_));
+    const int64_t now = platform::NowUs();
+    TMxTimer* timer = heap_.front();
+    if (timer->dueUs_ > now) {
+      // The condition variable waits on the same steady clock: no pump.
+      const auto due = std::chrono::steady_clock::time_point(std::chrono::microseconds(timer->dueUs_));
       wake_.wait_until(lock, due);
       continue;
     }

@@ -2,10 +2,15 @@
 // Runtime timers and the one timer thread that fires them ("MxTimerQueue").
 // Every task sleep, wait timeout, driver and provider timer is a TMxTimer; its
 // OnTimer runs on the timer thread, one after the other, and must be short.
+// Deadlines are kept in microseconds, so a timer never fires before its full
+// interval has passed, and the queue is a binary heap ordered by (deadline,
+// start order): with a thousand live timers an insert stays cheap, and equal
+// deadlines still fire in the order they were started.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "runtime/OurThread.h"
 
@@ -27,7 +32,8 @@ class TMxTimer {
   void Stop();
 
   bool Active() const;
-  int64_t Due() const;
+  int64_t Due() const;    // milliseconds on platform::NowMs()'s clock
+  int64_t DueUs() const;  // the same deadline in microseconds
   uint32_t Interval() const { return interval_; }
   bool Periodic() const { return periodic_; }
   // Valid inside OnTimer only: which Start() the current firing belongs to,
@@ -41,10 +47,10 @@ class TMxTimer {
 
  private:
   friend class TMxTimerQueue;
-  TMxTimer* prev_ = nullptr;
-  TMxTimer* next_ = nullptr;
-  bool active_ = false;
-  int64_t due_ = 0;
+  static constexpr size_t kNotQueued = SIZE_MAX;
+  size_t heapIndex_ = kNotQueued;  // position in the queue's heap while active
+  uint64_t order_ = 0;             // start order, breaks ties between equal deadlines
+  int64_t dueUs_ = 0;
   uint32_t interval_ = 0;
   bool periodic_ = false;
   uint64_t arming_ = 0;
@@ -73,15 +79,18 @@ class TMxTimerQueue final : public TOurThread {
   uint64_t Insert(TMxTimer& timer, uint32_t interval, bool periodic, bool run);
   void Remove(TMxTimer& timer);
   void Destroying(TMxTimer& timer);
-  void LinkLocked(TMxTimer& timer, int64_t now);
+  void LinkLocked(TMxTimer& timer, int64_t nowUs);
   void UnlinkLocked(TMxTimer& timer);
+  static bool Earlier(const TMxTimer* a, const TMxTimer* b);
+  void Place(size_t index, TMxTimer* timer);
+  void SiftUp(size_t index);
+  void SiftDown(size_t index);
 
   mutable std::mutex lock_;
   std::condition_variable wake_;
   std::condition_variable fireDone_;
-  TMxTimer* head_ = nullptr;
-  TMxTimer* tail_ = nullptr;
-  size_t count_ = 0;
+  std::vector<TMxTimer*> heap_;
+  uint64_t nextOrder_ = 0;
   TMxTimer* firing_ = nullptr;
   bool running_ = false;
 };

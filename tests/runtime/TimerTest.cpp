@@ -58,8 +58,22 @@ TEST(Timer, FireInDeadlineOrderAndEqualDeadlinesInStartOrder) {
   std::vector<int> expected(kCount);
   for (int i = 0; i < kCount; ++i) expected[i] = i;
   std::stable_sort(expected.begin(), expected.end(),
-                   [&](int a, int b) { return timers[a]->Due() < timers[b]->Due(); });
+                   [&](int a, int b) { return timers[a]->DueUs() < timers[b]->DueUs(); });
   EXPECT_EQ(rec.order, expected);
+}
+
+TEST(Timer, NeverFiresBeforeItsIntervalHasPassed) {
+  for (uint32_t interval : {1u, 2u, 5u}) {
+    for (int round = 0; round < 20; ++round) {
+      TMxTimer timer;
+      std::atomic<int64_t> firedUs{0};
+      timer.OnTimer = [&] { firedUs = platform::NowUs(); };
+      const int64_t startUs = platform::NowUs();
+      timer.Start(interval, false);
+      ASSERT_TRUE(WaitFor([&] { return firedUs != 0; }));
+      EXPECT_GE(firedUs - startUs, int64_t{interval} * 1000) << "interval " << interval;
+    }
+  }
 }
 
 TEST(Timer, PeriodicTimerCountsItsNextDeadlineFromTheFiring) {
