@@ -47,17 +47,7 @@ void TMxScheduler::Insert(TMxTask& task) {
   bool wasIdle;
   {
     std::lock_guard lock(lock_);
-    TMxTask*& head = ready_[task.priority_];
-    if (head == nullptr) {
-      task.prev_ = task.next_ = &task;
-      head = &task;
-    } else {
-      TMxTask* tail = head->prev_;
-      task.prev_ = tail;
-      task.next_ = head;
-      tail->next_ = &task;
-      head->prev_ = &task;
-    }
+    TMxTaskRing::Append(ready_[task.priority_], task);
     wasIdle = readyCount_.fetch_add(1, std::memory_order_acq_rel) == 0;
   }
   if (!wasIdle) return;
@@ -69,15 +59,7 @@ void TMxScheduler::Insert(TMxTask& task) {
 
 void TMxScheduler::Remove(TMxTask& task) {
   std::lock_guard lock(lock_);
-  TMxTask*& head = ready_[task.priority_];
-  if (task.next_ == &task) {
-    head = nullptr;
-  } else {
-    task.prev_->next_ = task.next_;
-    task.next_->prev_ = task.prev_;
-    if (head == &task) head = task.next_;
-  }
-  task.prev_ = task.next_ = nullptr;
+  TMxTaskRing::Unlink(ready_[task.priority_], task);
   readyCount_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -102,7 +84,7 @@ void TMxScheduler::Step() {
     for (TMxTask*& head : ready_) {
       if (head != nullptr) {
         task = head;
-        head = task->next_;  // the others of this priority go first next time
+        head = TMxTaskRing::Next(*task);  // the others of this priority go first next time
         task->running_ = true;
         break;
       }

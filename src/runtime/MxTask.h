@@ -75,6 +75,7 @@ class TMxTask {
  private:
   friend class TMxTaskControl;
   friend class TMxScheduler;
+  friend struct TMxTaskRing;
 
   // Transitions used by the controls; the control's lock is held.
   void Suspend(TMxTaskControl* control, int32_t timeout);
@@ -97,6 +98,36 @@ class TMxTask {
   uint64_t waitSeq_ = 0;
   uint64_t timerArming_ = 0;
   TMxTimer timer_;
+};
+
+// A circular FIFO of tasks through their Prev/Next links: the ready lists of
+// a scheduler and the wait list of a control. A task is in one ring at most.
+struct TMxTaskRing {
+  // Appends at the tail, that is just before the head.
+  static void Append(TMxTask*& head, TMxTask& task) {
+    if (head == nullptr) {
+      task.prev_ = task.next_ = &task;
+      head = &task;
+      return;
+    }
+    TMxTask* tail = head->prev_;
+    task.prev_ = tail;
+    task.next_ = head;
+    tail->next_ = &task;
+    head->prev_ = &task;
+  }
+  // Unlinks the task; a head that goes moves on to its successor.
+  static void Unlink(TMxTask*& head, TMxTask& task) {
+    if (task.next_ == &task) {
+      head = nullptr;
+    } else {
+      task.prev_->next_ = task.next_;
+      task.next_->prev_ = task.prev_;
+      if (head == &task) head = task.next_;
+    }
+    task.prev_ = task.next_ = nullptr;
+  }
+  static TMxTask* Next(const TMxTask& task) { return task.next_; }
 };
 
 struct TMxTaskDeleter {

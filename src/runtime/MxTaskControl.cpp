@@ -45,29 +45,13 @@ void TMxTaskControl::Enqueue(TMxTask& task, int32_t timeout) {
   std::lock_guard lock(lock_);
   task.Suspend(this, timeout);
   // Suspend took the task out of its ready list, so its links are free.
-  if (waitHead_ == nullptr) {
-    task.prev_ = task.next_ = &task;
-    waitHead_ = &task;
-  } else {
-    TMxTask* tail = waitHead_->prev_;
-    task.prev_ = tail;
-    task.next_ = waitHead_;
-    tail->next_ = &task;
-    waitHead_->prev_ = &task;
-  }
+  TMxTaskRing::Append(waitHead_, task);
   ++waitCount_;
 }
 
 void TMxTaskControl::Dequeue(TMxTask& task, uint8_t result) {
   std::lock_guard lock(lock_);
-  if (task.next_ == &task) {
-    waitHead_ = nullptr;
-  } else {
-    task.prev_->next_ = task.next_;
-    task.next_->prev_ = task.prev_;
-    if (waitHead_ == &task) waitHead_ = task.next_;
-  }
-  task.prev_ = task.next_ = nullptr;
+  TMxTaskRing::Unlink(waitHead_, task);
   --waitCount_;
   task.Resume(this, result);
 }
