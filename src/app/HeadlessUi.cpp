@@ -24,3 +24,9 @@ void THeadlessNotifier::Message(std::string_view text, MsgKind) {
   line.push_back('\n');
   [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
 }
+
+void TStderrDebugSink::AppendLine(std::string_view text) {
+  std::string line = OneLine(text);
+  line.push_back('\n');
+  [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
+}

@@ -16,5 +16,13 @@ class THeadlessShell final : public IAppShell {
   void ShowServerForm(const std::string&) override {}
 };
 
+// The debug log without a debug window: each line that passes the filter on
+// stderr, one write per line.
+class TStderrDebugSink final : public IDebugSink {
+ public:
+  void AppendLine(std::string_view line) override;
+  void Clear() override {}
+};
+
 // One line per message: CR, LF and CR LF each become one blank.
 std::string OneLine(std::string_view text);

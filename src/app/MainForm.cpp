@@ -39,10 +39,26 @@ TMainForm::~TMainForm() {
   mainTask_.reset();
   actions_.reset();
   mainSignal_.reset();
+  logWindowManager_.reset();
   if (scheduler_ && mxruntime::MainScheduler() == scheduler_.get()) mxruntime::SetMainScheduler(nullptr);
+  FormDestroy();
 }
 
 void TMainForm::FormCreate() {
+  registry_ = std::make_unique<TObjectRegistryManager>();
+  debugManager_ = std::make_unique<TDebugManager>([this](std::function<void()> call) {
+    ports_.loop.PostToMain(std::move(call));
+  });
+  SetProgramDebugManager(debugManager_.get());
+  registry_->RegisterObject(debugManager_.get(), "DebugManager", "DebugManager", 1, 0);
+  debugManager_->Subscribe(
+      2, [this](void*, const TDebugManager::Writer& writer) { mainFormWriter_ = writer; }, this);
+  debugManager_->EnableChannel(2);
+
+  logWindowManager_ = std::make_unique<TLogWindowManager>(ports_.logWindows);
+  logWindowManager_->OnOpen = [this](IAppWindow& window) { RegisterWindow(window); };
+  logWindowManager_->OnClose = [this](IAppWindow& window) { UnregisterWindow(window); };
+
   programDir_ = platform::ProgramDirOf(executablePath_);
 
   commandLine_ = TCommandLine::Parse(args_);
@@ -54,6 +70,7 @@ void TMainForm::FormCreate() {
   scheduler_ = std::make_unique<TMxScheduler>();
   scheduler_->SetWakeHook([this] { ports_.loop.Wake(); });
   mxruntime::SetMainScheduler(scheduler_.get());
+  registry_->RegisterObject(scheduler_.get(), "MainScheduler", "MxScheduler", 1, 0);
 
   actions_ = std::make_unique<TTaskQueue>(*scheduler_);
 
@@ -79,7 +96,12 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::FormDestroy() {
-  SetDebugSink(nullptr);
+  // Only now: no thread that could still write a debug line is left.
+  if (debugManager_) {
+    debugManager_->Unsubscribe(this);
+    if (ProgramDebugManager() == debugManager_.get()) SetProgramDebugManager(nullptr);
+    debugManager_.reset();
+  }
 }
 
 void TMainForm::CloseMainForm() {

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/DebugManager.h"
+#include "app/LogWindowManager.h"
+#include "app/ObjectRegistry.h"
 #include "app/TaskQueue.h"
 #include "app/ports/DevicePorts.h"
 #include "app/ports/UiPorts.h"
@@ -31,6 +34,7 @@ struct TMainFormPorts {
   IMainLoopHost& loop;
   IUserNotifier& notifier;
   IAppShell& shell;
+  ILogWindowFactory& logWindows;
 };
 
 // Starts script files as script tasks; the script task manager provides it.
@@ -85,6 +89,9 @@ class TMainForm {
   static std::string ChooseDeviceName(const std::vector<std::string>& existingNames);
 
   TMxScheduler& MainScheduler() { return *scheduler_; }
+  TObjectRegistryManager& ObjectRegistry() { return *registry_; }
+  TDebugManager& DebugManager() { return *debugManager_; }
+  TLogWindowManager& LogWindowManager() { return *logWindowManager_; }
   const TCommandLine& CommandLine() const { return commandLine_; }
   TStartMode StartMode() const { return startMode_; }
   uint8_t MainState() const { return mainState_; }
@@ -124,6 +131,10 @@ class TMainForm {
   uint16_t talkServerNode_ = 0;
   uint16_t talkServerDomain_ = 0;
   TScriptStarter scripts_;
+  std::unique_ptr<TObjectRegistryManager> registry_;
+  std::unique_ptr<TDebugManager> debugManager_;
+  TDebugManager::Writer mainFormWriter_;  // channel 2: kept, not written through
+  std::unique_ptr<TLogWindowManager> logWindowManager_;
   IDeviceManager* devices_ = nullptr;
   ILoginDialog* loginDialog_ = nullptr;
   TAutoLogin autoLogin_;

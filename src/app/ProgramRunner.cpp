@@ -49,13 +49,19 @@ int RunHeadlessProgram(const std::vector<std::string>& args, const std::string& 
   platform::TerminationSignals signals;
   THeadlessNotifier notifier;
   THeadlessShell shell;
+  THeadlessLogWindowFactory logWindows;
+  TStderrDebugSink debugSink;
   TMainForm* form = nullptr;
   THeadlessMainLoop loop(&signals, [&form] {
     if (form != nullptr) form->CloseMainForm();
   });
-  TMainForm mainForm({loop, notifier, shell}, args, executablePath);
+  TMainForm mainForm({loop, notifier, shell, logWindows}, args, executablePath);
   form = &mainForm;
   TProgramHooks hooks;
-  hooks.created = [&loop](TMainForm& f) { loop.AttachScheduler(f.MainScheduler()); };
+  hooks.created = [&loop, &debugSink](TMainForm& f) {
+    loop.AttachScheduler(f.MainScheduler());
+    // Where the debug window would be created: earlier lines are dropped.
+    f.DebugManager().SetOutputMemo(&debugSink);
+  };
   return RunProgram(mainForm, loop, notifier, hooks);
 }

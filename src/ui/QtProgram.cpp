@@ -7,6 +7,7 @@
 
 #include "app/ProgramRunner.h"
 #include "platform/TerminationSignals.h"
+#include "ui/LogWindow.h"
 #include "ui/QtMainLoop.h"
 #include "ui/QtShell.h"
 
@@ -21,16 +22,20 @@ int RunQtProgram(char* argv0, const std::vector<std::string>& args, const std::s
 
   TQtNotifier notifier;
   TQtShell shell;
+  TQtLogWindowFactory logWindows;
   TMainForm* form = nullptr;
   TQtMainLoop loop(&termination, [&form] {
     if (form != nullptr) form->CloseMainForm();
   });
-  TMainForm mainForm({loop, notifier, shell}, args, executablePath);
+  TMainForm mainForm({loop, notifier, shell, logWindows}, args, executablePath);
   form = &mainForm;
   shell.SetMainForm(mainForm);
 
   TProgramHooks hooks;
-  hooks.created = [&loop](TMainForm& f) { loop.AttachScheduler(f.MainScheduler()); };
+  hooks.created = [&loop, &shell](TMainForm& f) {
+    loop.AttachScheduler(f.MainScheduler());
+    shell.CreateToolWindows();
+  };
   hooks.startupFailed = [](const std::string& text) {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;

@@ -5,11 +5,15 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "ui/DebugWindow.h"
+#include "ui/FilterEditor.h"
+#include "ui/ProgramViewer.h"
 
 namespace {
 
@@ -50,9 +54,21 @@ void TQtNotifier::Message(std::string_view text, MsgKind kind) {
 
 void TQtNotifier::Beep() { QApplication::beep(); }
 
-TModuleTreeWindow::TModuleTreeWindow(TMainForm& form, const std::string& caption) : form_(form) {
+TModuleTreeWindow::TModuleTreeWindow(TMainForm& form, TQtShell& shell, const std::string& caption)
+    : form_(form) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(FromBytes(caption));
+  // The tool windows that exist so far; the rest of the menu comes with them.
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  for (const std::string& entry : form.ToolMenu()) {
+    QAction* action = tools->addAction(FromBytes(entry));
+    if (entry == "&Debug Window")
+      connect(action, &QAction::triggered, this, [&shell] { shell.ShowDebugWindow(); });
+    else if (entry == "&Info Window")
+      connect(action, &QAction::triggered, this, [&shell] { shell.ShowInfoWindow(); });
+    else
+      action->setEnabled(false);
+  }
   auto* tree = new QTreeWidget(this);
   tree->setHeaderHidden(true);
   setCentralWidget(tree);
@@ -74,13 +90,37 @@ void TModuleTreeWindow::closeEvent(QCloseEvent* event) {
 
 bool TQtShell::OpenModuleTreeWindow(const std::string& caption, const std::string& iconFile) {
   if (form_ == nullptr) return false;
-  auto* window = new TModuleTreeWindow(*form_, caption);
+  auto* window = new TModuleTreeWindow(*form_, *this, caption);
   // Caption and icon first: the window list shows what it registers with.
   const QString icon = QString::fromLocal8Bit(iconFile.c_str());
   if (!icon.isEmpty() && QFileInfo(icon).isFile()) window->setWindowIcon(QIcon(icon));
   form_->RegisterWindow(*window);
+  treeWindows_.emplace_back(window);
   window->ShowWindow();
   return true;
+}
+
+TQtShell::TQtShell() = default;
+
+TQtShell::~TQtShell() = default;
+
+void TQtShell::CreateToolWindows() {
+  filterEditor_ = std::make_unique<TFilterEditor>(form_->DebugManager().Filters());
+  infoWindow_ = std::make_unique<TProgramViewer>(form_->ObjectRegistry());
+  debugWindow_ = std::make_unique<TDebugWindow>(form_->DebugManager(), *filterEditor_);
+  form_->DebugManager().SetOutputMemo(debugWindow_.get());
+}
+
+void TQtShell::ShowDebugWindow() {
+  if (!debugWindow_) return;
+  debugWindow_->show();
+  debugWindow_->raise();
+}
+
+void TQtShell::ShowInfoWindow() {
+  if (!infoWindow_) return;
+  infoWindow_->show();
+  infoWindow_->raise();
 }
 
 void TQtShell::ShowServerForm(const std::string& caption) {
@@ -90,12 +130,16 @@ void TQtShell::ShowServerForm(const std::string& caption) {
   serverForm_->show();
 }
 
+// After the main form's destruction step: the debug manager is gone already.
 void TQtShell::CloseAll() {
+  debugWindow_.reset();
+  infoWindow_.reset();
+  filterEditor_.reset();
   delete serverForm_;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* window = dynamic_cast<TModuleTreeWindow*>(widget)) {
-      form_->UnregisterWindow(*window);
-      delete window;
-    }
+  for (const QPointer<TModuleTreeWindow>& window : treeWindows_) {
+    if (!window) continue;
+    form_->UnregisterWindow(*window);
+    delete window.data();
   }
+  treeWindows_.clear();
 }

@@ -3,10 +3,15 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 #include "app/ports/UiPorts.h"
 
 class TMainForm;
+class TDebugWindow;
+class TFilterEditor;
+class TProgramViewer;
 
 class TQtNotifier final : public IUserNotifier {
  public:
@@ -15,11 +20,13 @@ class TQtNotifier final : public IUserNotifier {
   void Beep() override;
 };
 
+class TQtShell;
+
 // The module tree window: the engineer's main window. Closing the last one
 // ends the program.
 class TModuleTreeWindow final : public QMainWindow, public IAppWindow {
  public:
-  TModuleTreeWindow(TMainForm& form, const std::string& caption);
+  TModuleTreeWindow(TMainForm& form, TQtShell& shell, const std::string& caption);
   std::string Caption() const override;
   void ShowWindow() override;
 
@@ -32,13 +39,23 @@ class TModuleTreeWindow final : public QMainWindow, public IAppWindow {
 
 class TQtShell final : public IAppShell {
  public:
+  TQtShell();
+  ~TQtShell() override;
   void SetMainForm(TMainForm& form) { form_ = &form; }
+  // After the main form's creation: the hidden tool windows; the debug
+  // window becomes the debug log's memo.
+  void CreateToolWindows();
   bool OpenModuleTreeWindow(const std::string& caption, const std::string& iconFile) override;
-  void ShowDebugWindow() override {}
+  void ShowDebugWindow() override;
+  void ShowInfoWindow();
   void ShowServerForm(const std::string& caption) override;
   void CloseAll();
 
  private:
   TMainForm* form_ = nullptr;
   QPointer<QWidget> serverForm_;
+  std::vector<QPointer<TModuleTreeWindow>> treeWindows_;  // they free themselves on close
+  std::unique_ptr<TFilterEditor> filterEditor_;
+  std::unique_ptr<TProgramViewer> infoWindow_;
+  std::unique_ptr<TDebugWindow> debugWindow_;
 };

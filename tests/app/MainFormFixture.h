@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/DebugLog.h"
 #include "app/HeadlessMainLoop.h"
+#include "app/LogWindowManager.h"
 #include "app/MainForm.h"
 
 struct RecordingNotifier : IUserNotifier {
@@ -29,6 +29,12 @@ struct FakeWindow : IAppWindow {
   std::string Caption() const override { return caption; }
   void ShowWindow() override {}
   std::string caption;
+};
+
+struct RecordingDebugSink : IDebugSink {
+  void AppendLine(std::string_view line) override { lines.emplace_back(line); }
+  void Clear() override { lines.clear(); }
+  std::vector<std::string> lines;
 };
 
 struct RecordingShell : IAppShell {
@@ -53,21 +59,16 @@ class MainFormFixture : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() /
           ("dv-mainform-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir);
-    SetDebugSink([this](std::string_view line) {
-      std::lock_guard lock(debugLock);
-      debugLines.emplace_back(line);
-    });
   }
   void TearDown() override {
     form.reset();
-    SetDebugSink(nullptr);
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(dir);
   }
 
   // Creates the form for a program file "dravoneth" in the test directory.
   TMainForm& Create(std::vector<std::string> args) {
-    form = std::make_unique<TMainForm>(TMainFormPorts{loop, notifier, shell}, std::move(args),
+    form = std::make_unique<TMainForm>(TMainFormPorts{loop, notifier, shell, logWindows}, std::move(args),
                                        (dir / "dravoneth").string());
     shell.form = form.get();
     return *form;
@@ -78,6 +79,7 @@ class MainFormFixture : public ::testing::Test {
   int Run(int timeoutMs = 3000, std::function<void()> whileRunning = nullptr) {
     form->FormCreate();
     loop.AttachScheduler(form->MainScheduler());
+    form->DebugManager().SetOutputMemo(&debugSink);
     std::atomic<bool> finished{false};
     std::mutex m;
     std::condition_variable cv;
@@ -97,9 +99,9 @@ class MainFormFixture : public ::testing::Test {
     return status;
   }
 
+  // The text of a line as the debug log shows it, "[0000] ***INFO: ...".
   bool HasDebugLine(const std::string& line) {
-    std::lock_guard lock(debugLock);
-    return std::find(debugLines.begin(), debugLines.end(), line) != debugLines.end();
+    return std::find(debugSink.lines.begin(), debugSink.lines.end(), line) != debugSink.lines.end();
   }
 
   static inline int counter = 0;
@@ -107,7 +109,7 @@ class MainFormFixture : public ::testing::Test {
   THeadlessMainLoop loop{nullptr, nullptr};
   RecordingNotifier notifier;
   RecordingShell shell;
+  THeadlessLogWindowFactory logWindows;
+  RecordingDebugSink debugSink;
   std::unique_ptr<TMainForm> form;
-  std::mutex debugLock;
-  std::vector<std::string> debugLines;
 };

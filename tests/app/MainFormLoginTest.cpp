@@ -151,7 +151,7 @@ TEST_F(MainFormLogin, FailedCreationIsLoggedAndTheMainTaskGoesIdle) {
   CreateWithDevices({"-NoForm", "-NoAuto"});
   form->SetAutoLogin({true, "Drive on serial line", ""});
   EXPECT_EQ(Run(), 0);
-  EXPECT_TRUE(HasDebugLine("***ERROR: TDeviceManager.CreateDevice: device with name 'Box1' already exists"));
+  EXPECT_TRUE(HasDebugLine("[0002] ***ERROR: TDeviceManager.CreateDevice: device with name 'Box1' already exists"));
   EXPECT_EQ(form->MainState(), msIdle);
 }
 

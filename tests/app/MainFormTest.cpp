@@ -69,7 +69,7 @@ TEST_F(MainForm, ServerModeShowsTheServerFormAndStaysUp) {
   ASSERT_GE(shell.calls.size(), 2u);
   EXPECT_EQ(shell.calls[0], "debug");
   for (size_t i = 1; i < shell.calls.size(); ++i) EXPECT_EQ(shell.calls[i], "server:Server");
-  EXPECT_TRUE(HasDebugLine("***INFO: Started as SERVER"));
+  EXPECT_TRUE(HasDebugLine("[0000] ***INFO: Started as SERVER"));
 }
 
 TEST_F(MainForm, ClientModeAddressesTheTalkServerInDomain22) {
@@ -77,14 +77,14 @@ TEST_F(MainForm, ClientModeAddressesTheTalkServerInDomain22) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(form->StartMode(), smClient);
   EXPECT_EQ(form->TalkServerDomain(), 22);
-  EXPECT_TRUE(HasDebugLine("***INFO: Started as CLIENT"));
+  EXPECT_TRUE(HasDebugLine("[0000] ***INFO: Started as CLIENT"));
 }
 
 TEST_F(MainForm, DevelopModeLogsAndGoesIdle) {
   Create({"DEVELOP", "-NoForm", "-NoAuto"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(form->TalkServerDomain(), 0);
-  EXPECT_TRUE(HasDebugLine("***INFO: Started as DEVELOP"));
+  EXPECT_TRUE(HasDebugLine("[0000] ***INFO: Started as DEVELOP"));
 }
 
 TEST_F(MainForm, DuplicatedOptionIsShownAndTheFirstValueKept) {

@@ -30,7 +30,7 @@ TEST(Program, StartUpFailureEndsWithStatus1AndTheMessage) {
 TEST(Program, TerminationSignalsCloseAServerWithStatus0) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     ChildProgram p(kProgram, {"SERVER", "-NoForm"});
-    ASSERT_TRUE(p.WaitForText("***INFO: Started as SERVER", 5000)) << p.Stderr();
+    ASSERT_TRUE(p.WaitForText("[0000] ***INFO: Started as SERVER\n", 5000)) << p.Stderr();
     EXPECT_EQ(p.Wait(200), -1) << "a server stays up";
     p.Signal(sig);
     EXPECT_EQ(p.Wait(5000), 0) << "signal " << sig;

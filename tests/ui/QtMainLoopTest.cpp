@@ -7,26 +7,14 @@
 
 #include "runtime/MxTaskControl.h"
 #include "tests/runtime/TaskTestKit.h"
+#include "tests/ui/QtApp.h"
 #include "ui/QtMainLoop.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* created = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);  // as the program has it
-    return created;
-  }();
-  return *app;
-}
-
 struct QtLoopFixture : ::testing::Test {
   QtLoopFixture() {
-    App();
+    TestApp();
     loop.AttachScheduler(kit.scheduler);
     // The kit's own hook is for its own loop; this loop is woken instead.
     kit.scheduler.SetWakeHook([this] { loop.Wake(); });

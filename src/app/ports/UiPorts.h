@@ -26,6 +26,15 @@ class IUserNotifier {
   virtual void Beep() = 0;
 };
 
+// Where the debug log's lines land: the debug window's memo, or stderr
+// without windows. Called on the main thread only.
+class IDebugSink {
+ public:
+  virtual ~IDebugSink() = default;
+  virtual void AppendLine(std::string_view line) = 0;
+  virtual void Clear() = 0;
+};
+
 // An application window that the main form keeps in its window list.
 class IAppWindow {
  public:
