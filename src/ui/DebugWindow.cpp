@@ -20,7 +20,7 @@ TDebugWindow::TDebugWindow(TDebugManager& manager, TFilterEditor& filterEditor)
   auto* brk = new QPushButton(QStringLiteral("Break"), this);
   auto* filter = new QPushButton(QStringLiteral("Filter..."), this);
   auto* save = new QPushButton(QStringLiteral("Save..."), this);
-  connect(clear, &QPushButton::clicked, this, [this] { memo_->clear(); });
+  connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
   connect(brk, &QPushButton::clicked, this, [this] {
     if (manager_.OnBreak) manager_.OnBreak();
   });
@@ -41,12 +41,30 @@ TDebugWindow::TDebugWindow(TDebugManager& manager, TFilterEditor& filterEditor)
   memo_->setMaximumBlockCount(kMaxLines);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo_->appendPlainText(QStringLiteral("Debug Window"));
+  flushTimer_.setSingleShot(true);
+  flushTimer_.setInterval(0);
+  connect(&flushTimer_, &QTimer::timeout, this, [this] { Flush(); });
   resize(640, 400);
 }
 
-void TDebugWindow::AppendLine(std::string_view line) { memo_->appendPlainText(ToQt(line)); }
+void TDebugWindow::AppendLine(std::string_view line) {
+  // Lines beyond what the memo keeps would be dropped at once: drop them here.
+  if (pending_.size() >= kMaxLines) pending_.removeFirst();
+  pending_.append(ToQt(line));
+  if (!flushTimer_.isActive()) flushTimer_.start();
+}
 
-void TDebugWindow::Clear() { memo_->clear(); }
+void TDebugWindow::Flush() {
+  flushTimer_.stop();
+  if (pending_.isEmpty()) return;
+  memo_->appendPlainText(pending_.join(QLatin1Char('\n')));
+  pending_.clear();
+}
+
+void TDebugWindow::Clear() {
+  pending_.clear();
+  memo_->clear();
+}
 
 void TDebugWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
@@ -57,6 +75,7 @@ void TDebugWindow::SaveTo(const QString& fileName) {
   QSaveFile file(fileName);  // written beside and renamed: a failed save keeps the old file
   if (!file.open(QIODevice::WriteOnly))
     throw Exception("TDebugWindow.Save: can't create file " + FromQt(fileName));
+  Flush();
   QByteArray bytes = memo_->toPlainText().toLatin1();
   bytes.append('\n');
   if (file.write(bytes) != bytes.size() || !file.commit())

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -82,12 +83,20 @@ TEST(DebugWindow, ShowsTheLogAndSavesIt) {
   EXPECT_EQ(window.Memo().toPlainText().toStdString(), "Debug Window");
   manager.Info("ready");
   manager.Output(1, 0x0103, "03 ");
+  window.Flush();
   EXPECT_EQ(window.Memo().toPlainText().toStdString(), "Debug Window\n[0000] ***INFO: ready");
+  for (int i = 0; i < TDebugWindow::kMaxLines + 5; ++i) manager.Info(std::to_string(i));
+  window.Flush();
+  EXPECT_EQ(window.Memo().blockCount(), TDebugWindow::kMaxLines) << "the memo keeps the newest lines only";
+  EXPECT_EQ(window.Memo().document()->lastBlock().text().toStdString(),
+            "[0000] ***INFO: " + std::to_string(TDebugWindow::kMaxLines + 4));
+  window.Clear();
+  manager.Info("ready");
   const auto file = std::filesystem::temp_directory_path() / ("dv-debug-" + std::to_string(getpid()) + ".txt");
   window.SaveTo(QString::fromStdString(file.string()));
   std::ifstream in(file);
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(saved, "Debug Window\n[0000] ***INFO: ready\n");
+  EXPECT_EQ(saved, "[0000] ***INFO: ready\n");
   std::filesystem::remove(file);
   window.show();
   window.close();
