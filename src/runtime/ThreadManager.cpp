@@ -13,13 +13,14 @@
 
 void TThreadClient::SetSource(int fd, short interest) {
   sourceFd_.store(fd, std::memory_order_release);
-  SetInterest(interest);
+  interest_.store(interest, std::memory_order_release);
+  event_.Set();
 }
 
 void TThreadClient::SetInterest(short interest) {
-  interest_.store(interest, std::memory_order_release);
-  // The manager may sit in poll() with the old set; make it rebuild.
-  event_.Set();
+  // The manager may sit in poll() with the old set; make it rebuild. Only on
+  // a change: an OnSignal that sets the same mask again must not wake itself.
+  if (interest_.exchange(interest, std::memory_order_acq_rel) != interest) event_.Set();
 }
 
 void TThreadClient::Release() {
