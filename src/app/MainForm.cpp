@@ -65,6 +65,7 @@ void TMainForm::FormCreate() {
   for (const std::string& message : commandLine_.duplicationMessages)
     ports_.notifier.Message(message, MsgKind::Error);
 
+  commPortManager_ = std::make_unique<TCommPortManager>();
   startDir_ = platform::CurrentDir();
 
   scheduler_ = std::make_unique<TMxScheduler>();
@@ -88,6 +89,10 @@ void TMainForm::FormCreate() {
   housekeeping_->Start();
 
   QueueStartActions();
+}
+
+void TMainForm::StopWorkerThreads() {
+  if (commPortManager_) commPortManager_->Stop();
 }
 
 void TMainForm::FormClose() {

@@ -19,6 +19,7 @@
 #include "app/ports/UiPorts.h"
 #include "runtime/MxScheduler.h"
 #include "runtime/MxTaskControl.h"
+#include "talk/CommDriver.h"
 
 enum TMainState : uint8_t {
   msStart = 0,
@@ -92,6 +93,9 @@ class TMainForm {
   TObjectRegistryManager& ObjectRegistry() { return *registry_; }
   TDebugManager& DebugManager() { return *debugManager_; }
   TLogWindowManager& LogWindowManager() { return *logWindowManager_; }
+  TCommPortManager& CommPortManager() { return *commPortManager_; }
+  // Shutdown: the worker threads end before the objects their callbacks reach.
+  void StopWorkerThreads();
   const TCommandLine& CommandLine() const { return commandLine_; }
   TStartMode StartMode() const { return startMode_; }
   uint8_t MainState() const { return mainState_; }
@@ -135,6 +139,7 @@ class TMainForm {
   std::unique_ptr<TDebugManager> debugManager_;
   TDebugManager::Writer mainFormWriter_;  // channel 2: kept, not written through
   std::unique_ptr<TLogWindowManager> logWindowManager_;
+  std::unique_ptr<TCommPortManager> commPortManager_;
   IDeviceManager* devices_ = nullptr;
   ILoginDialog* loginDialog_ = nullptr;
   TAutoLogin autoLogin_;

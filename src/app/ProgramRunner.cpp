@@ -38,6 +38,7 @@ int RunProgram(TMainForm& form, IMainLoopHost& loop, IUserNotifier& notifier, co
     status = 1;
   }
   // No thread of the runtime may outlive the objects its callbacks reach.
+  form.StopWorkerThreads();
   TMxTimerQueue::Instance().Shutdown();
   form.FormDestroy();
   mxruntime::SetErrorSink(nullptr);

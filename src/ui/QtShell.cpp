@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "ui/CommTestForm.h"
 #include "ui/DebugWindow.h"
 #include "ui/FilterEditor.h"
 #include "ui/ProgramViewer.h"
@@ -66,6 +67,8 @@ TModuleTreeWindow::TModuleTreeWindow(TMainForm& form, TQtShell& shell, const std
       connect(action, &QAction::triggered, this, [&shell] { shell.ShowDebugWindow(); });
     else if (entry == "&Info Window")
       connect(action, &QAction::triggered, this, [&shell] { shell.ShowInfoWindow(); });
+    else if (entry == "&Comm Window")
+      connect(action, &QAction::triggered, this, [&shell] { shell.ShowCommWindow(); });
     else
       action->setEnabled(false);
   }
@@ -123,6 +126,13 @@ void TQtShell::ShowInfoWindow() {
   infoWindow_->raise();
 }
 
+void TQtShell::ShowCommWindow() {
+  if (form_ == nullptr) return;
+  if (!commWindow_) commWindow_ = std::make_unique<TCommTestForm>(form_->CommPortManager());
+  commWindow_->show();
+  commWindow_->raise();
+}
+
 void TQtShell::ShowServerForm(const std::string& caption) {
   if (form_ == nullptr) return;
   if (!serverForm_) serverForm_ = new TServerForm(*form_);
@@ -132,6 +142,7 @@ void TQtShell::ShowServerForm(const std::string& caption) {
 
 // After the main form's destruction step: the debug manager is gone already.
 void TQtShell::CloseAll() {
+  commWindow_.reset();
   debugWindow_.reset();
   infoWindow_.reset();
   filterEditor_.reset();

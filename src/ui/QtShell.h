@@ -12,6 +12,7 @@ class TMainForm;
 class TDebugWindow;
 class TFilterEditor;
 class TProgramViewer;
+class TCommTestForm;
 
 class TQtNotifier final : public IUserNotifier {
  public:
@@ -48,6 +49,7 @@ class TQtShell final : public IAppShell {
   bool OpenModuleTreeWindow(const std::string& caption, const std::string& iconFile) override;
   void ShowDebugWindow() override;
   void ShowInfoWindow();
+  void ShowCommWindow();
   void ShowServerForm(const std::string& caption) override;
   void CloseAll();
 
@@ -58,4 +60,5 @@ class TQtShell final : public IAppShell {
   std::unique_ptr<TFilterEditor> filterEditor_;
   std::unique_ptr<TProgramViewer> infoWindow_;
   std::unique_ptr<TDebugWindow> debugWindow_;
+  std::unique_ptr<TCommTestForm> commWindow_;
 };

@@ -11,6 +11,7 @@
 #include "platform/Threads.h"
 #include "talk/CommDriver.h"
 #include "talk/CommPort.h"
+#include "talk/CommTestText.h"
 #include "talk/PortDriver.h"
 #include "talk/PortMap.h"
 #include "tests/runtime/TaskTestKit.h"
@@ -226,6 +227,28 @@ TEST(PortMap, DefaultsMapAndEnvironmentText) {
   EXPECT_EQ(map.Resolve("/dev/ttyUSB0"), "/dev/ttyUSB0");
   EXPECT_EQ(RaisedText([&] { map.Resolve("COM9"); }), "TPortMap.Resolve: unknown port COM9");
   EXPECT_EQ(RaisedText([&] { map.SetFromText("COM1"); }), "TPortMap: bad entry 'COM1' (expected NAME=/path)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommTestText, HexRunsBecomeBytesFromTheirLastTwoDigits) {
+  const struct {
+    const char* input;
+    std::string bytes;
+  } cases[] = {
+      {"A5 01 02", std::string("\xA5\x01\x02", 3)},
+      {"a5 1 0203", std::string("\xA5\x01\x03", 3)},
+      {"10,20;xyz30", std::string("\x10\x20\x30", 3)},
+      {"", ""},
+      {"  ", ""},
+      {"fff", "\xFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommTestBytes(c.input), c.bytes) << c.input;
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "01 ";
+  EXPECT_EQ(CommTestBytes(many).size(), 255u);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#include "talk/CommTestText.h"
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string CommTestBytes(std::string_view input) {
+  std::string bytes;
+  int value = 0;
+  bool inRun = false;
+  // The appended blank ends a run that reaches the end of the text.
+  for (size_t i = 0; i <= input.size() && bytes.size() < 255; ++i) {
+    const int digit = i < input.size() ? HexDigit(input[i]) : -1;
+    if (digit >= 0) {
+      value = ((value << 4) | digit) & 0xFF;
+      inRun = true;
+    } else if (inRun) {
+      bytes.push_back(static_cast<char>(value));
+      value = 0;
+      inRun = false;
+    }
+  }
+  return bytes;
+}
