@@ -102,7 +102,7 @@ void TCommTestForm::ShowReceived(const QString& hex) {
     end.movePosition(QTextCursor::End);
     end.insertText(hex);
   }
-  if (!driver_) return;
-  driver_->CancelReceive();
+  // Straight to the next receive: a cancel in between would let the port's
+  // thread read and drop a byte that arrives in that moment.
   ArmOneByte();
 }
