@@ -130,6 +130,9 @@ void SerialLine::Close() {
   if (fd_ < 0) return;
   if (savedValid_) tcsetattr(fd_, TCSANOW, &saved_);
   ioctl(fd_, TIOCNXCL);
+  // Now, not at the last reference: a thread still inside poll() on this
+  // descriptor keeps the file alive, and the line would look taken.
+  flock(fd_, LOCK_UN);
   close(fd_);
   fd_ = -1;
   savedValid_ = false;

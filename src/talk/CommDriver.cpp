@@ -124,11 +124,9 @@ void TCommDriver::Arm(uint8_t* buffer, uint32_t maxCount, uint8_t stopMode, cons
   }
 }
 
+// A pending byte is kept, as for a count: dropping it would lose the first
+// byte of an answer that came just before the receive was armed.
 void TCommDriver::ReceiveToStop(uint8_t* buffer, uint8_t stopChar, uint32_t maxCount) {
-  {
-    std::lock_guard lock(lock_);
-    pendingValid_ = false;
-  }
   Arm(buffer, maxCount, smStopChar, StopSet(), stopChar);
 }
 

@@ -57,6 +57,7 @@ void TCommPort::OpenPort(TThreadManager& threadManager) {
       DebugError(ClassName() + ".OpenPort: " + result.detail);
       throw Exception("TRsPort.OpenPort: problem with port settings");
   }
+  std::lock_guard clientLock(clientLock_);
   try {
     client_ = &threadManager.NewThreadClient();
   } catch (...) {
@@ -70,9 +71,12 @@ void TCommPort::OpenPort(TThreadManager& threadManager) {
 void TCommPort::ClosePort() {
   std::lock_guard lock(receiveLock_);
   if (!line_.IsOpen()) return;
-  if (client_ != nullptr) {
-    client_->Release();
-    client_ = nullptr;
+  {
+    std::lock_guard clientLock(clientLock_);
+    if (client_ != nullptr) {
+      client_->Release();
+      client_ = nullptr;
+    }
   }
   {
     std::lock_guard writes(writeLock_);
@@ -148,7 +152,7 @@ void TCommPort::UpdateInterest() {
     std::lock_guard writes(writeLock_);
     if (writeOffset_ < writeQueue_.size() && !hungUp_) interest |= POLLOUT;
   }
-  std::lock_guard lock(receiveLock_);
+  std::lock_guard lock(clientLock_);
   if (client_ != nullptr) client_->SetInterest(interest);
 }
 
@@ -181,7 +185,12 @@ void TCommPort::DoReceive(short revents) {
     receiveBuffer_.resize(static_cast<size_t>(n));
     uint8_t readCount = 1;
     bool paused = false;
-    if (OnReceive) OnReceive(receiveBuffer_, readCount, paused);
+    try {
+      if (OnReceive) OnReceive(receiveBuffer_, readCount, paused);
+    } catch (const std::exception& e) {
+      // The owner's transaction fails by its own timeout; the line goes on.
+      DebugError(ClassName() + ".DoReceive: " + e.what());
+    }
     if (!line_.IsOpen()) return;  // the owner closed the port from its handler
     readCount_ = readCount == 0 ? 1 : readCount;
     if (paused) {

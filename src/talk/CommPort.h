@@ -67,6 +67,9 @@ class TCommPort {
   void HangUp();
 
   platform::SerialLine line_;
+  // Its own lock: a writer that must arm POLLOUT may not wait for a receive
+  // in progress (whose handler may be waiting for that writer's lock).
+  std::mutex clientLock_;
   TThreadClient* client_ = nullptr;
   // Held for the whole of a receive (and by ClosePort): a close never pulls
   // the line away under a running receive. Recursive: OnReceive may close.

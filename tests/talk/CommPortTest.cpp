@@ -122,7 +122,16 @@ TEST_F(CommPortFixture, OpenErrorsLeaveThePortClosed) {
   std::filesystem::remove(file);
   second.PortName = pty.SlavePath();
   port.ClosePort();
-  EXPECT_NO_THROW(second.OpenPort(threads)) << "closing frees the line for the next owner";
+  TDebugManager debug;
+  SetProgramDebugManager(&debug);
+  struct : IDebugSink {
+    void AppendLine(std::string_view l) override { text += std::string(l) + "\n"; }
+    void Clear() override {}
+    std::string text;
+  } memo;
+  debug.SetOutputMemo(&memo);
+  EXPECT_NO_THROW(second.OpenPort(threads)) << "closing frees the line for the next owner\n" << memo.text;
+  SetProgramDebugManager(nullptr);
 }
 
 TEST_F(CommPortFixture, WritesTheLineCannotTakeAtOnceGoOutInOrder) {
