@@ -13,6 +13,9 @@ std::mutex g_sinkLock;
 std::function<void(std::string_view)> g_errorSink;
 std::function<void(std::string_view)> g_unhandledSink;
 std::atomic<TMxScheduler*> g_mainScheduler{nullptr};
+std::atomic<TMxBufferSegmentPool*> g_segmentPool{nullptr};
+std::atomic<TMxMessagePool*> g_messagePool{nullptr};
+std::atomic<TMxMessageDispatcher*> g_dispatcher{nullptr};
 
 void WriteStderrLine(std::string_view prefix, std::string_view text) {
   std::string line;
@@ -54,5 +57,14 @@ void SetUnhandledTaskExceptionSink(std::function<void(std::string_view)> sink) {
 
 TMxScheduler* MainScheduler() { return g_mainScheduler.load(std::memory_order_acquire); }
 void SetMainScheduler(TMxScheduler* scheduler) { g_mainScheduler.store(scheduler, std::memory_order_release); }
+
+TMxBufferSegmentPool* BufferSegmentPool() { return g_segmentPool.load(std::memory_order_acquire); }
+void SetBufferSegmentPool(TMxBufferSegmentPool* pool) { g_segmentPool.store(pool, std::memory_order_release); }
+TMxMessagePool* MessagePool() { return g_messagePool.load(std::memory_order_acquire); }
+void SetMessagePool(TMxMessagePool* pool) { g_messagePool.store(pool, std::memory_order_release); }
+TMxMessageDispatcher* MessageDispatcher() { return g_dispatcher.load(std::memory_order_acquire); }
+void SetMessageDispatcher(TMxMessageDispatcher* dispatcher) {
+  g_dispatcher.store(dispatcher, std::memory_order_release);
+}
 
 }  // namespace mxruntime

@@ -6,6 +6,9 @@
 #include <string_view>
 
 class TMxScheduler;
+class TMxBufferSegmentPool;
+class TMxMessagePool;
+class TMxMessageDispatcher;
 
 namespace mxruntime {
 
@@ -21,5 +24,16 @@ void SetUnhandledTaskExceptionSink(std::function<void(std::string_view)> sink);
 // The main (unthreaded) scheduler, owned by start-up; nullptr before.
 TMxScheduler* MainScheduler();
 void SetMainScheduler(TMxScheduler* scheduler);
+
+// The message runtime's process-wide objects, owned by start-up, which
+// creates them with MxCreateBufferSegmentPool, MxCreateMessagePool and
+// MxCreateMessageDispatcher; nullptr before. Each clears its own entry when
+// it is destroyed.
+TMxBufferSegmentPool* BufferSegmentPool();
+void SetBufferSegmentPool(TMxBufferSegmentPool* pool);
+TMxMessagePool* MessagePool();
+void SetMessagePool(TMxMessagePool* pool);
+TMxMessageDispatcher* MessageDispatcher();
+void SetMessageDispatcher(TMxMessageDispatcher* dispatcher);
 
 }  // namespace mxruntime
