@@ -40,6 +40,10 @@ TMainForm::~TMainForm() {
   actions_.reset();
   mainSignal_.reset();
   logWindowManager_.reset();
+  // Messages go back to their pools before the pools go.
+  dispatcher_.reset();
+  messagePool_.reset();
+  segmentPool_.reset();
   if (scheduler_ && mxruntime::MainScheduler() == scheduler_.get()) mxruntime::SetMainScheduler(nullptr);
   FormDestroy();
 }
@@ -72,6 +76,10 @@ void TMainForm::FormCreate() {
   scheduler_->SetWakeHook([this] { ports_.loop.Wake(); });
   mxruntime::SetMainScheduler(scheduler_.get());
   registry_->RegisterObject(scheduler_.get(), "MainScheduler", "MxScheduler", 1, 0);
+
+  segmentPool_ = MxCreateBufferSegmentPool();
+  messagePool_ = MxCreateMessagePool();
+  dispatcher_ = MxCreateMessageDispatcher();
 
   actions_ = std::make_unique<TTaskQueue>(*scheduler_);
 

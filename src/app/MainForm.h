@@ -17,6 +17,9 @@
 #include "app/TaskQueue.h"
 #include "app/ports/DevicePorts.h"
 #include "app/ports/UiPorts.h"
+#include "runtime/MxBuffer.h"
+#include "runtime/MxMessage.h"
+#include "runtime/MxMessageDispatcher.h"
 #include "runtime/MxScheduler.h"
 #include "runtime/MxTaskControl.h"
 #include "talk/CommDriver.h"
@@ -150,6 +153,9 @@ class TMainForm {
   IDevice* currentDevice_ = nullptr;
 
   std::unique_ptr<TMxScheduler> scheduler_;
+  std::unique_ptr<TMxBufferSegmentPool> segmentPool_;
+  std::unique_ptr<TMxMessagePool> messagePool_;
+  std::unique_ptr<TMxMessageDispatcher> dispatcher_;
   std::unique_ptr<TTaskQueue> actions_;
   std::unique_ptr<TMxSignal> mainSignal_;
   TMxTaskPtr mainTask_;
