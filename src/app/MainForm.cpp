@@ -13,6 +13,9 @@
 #include "platform/ProgramPath.h"
 #include "runtime/Exception.h"
 #include "runtime/MxRuntime.h"
+#include "talk/PortMap.h"
+#include "talk/RsDriver.h"
+#include "talk/Tp1Driver.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ TMainForm::~TMainForm() {
   mainSignal_.reset();
   logWindowManager_.reset();
   // Messages go back to their pools before the pools go.
+  talkServer_.reset();
   dispatcher_.reset();
   messagePool_.reset();
   segmentPool_.reset();
@@ -86,6 +90,13 @@ void TMainForm::FormCreate() {
   // Drive-side set-up.
   startMode_ = StartModeOf(args_);
   if (const auto baud = commandLine_.Value("TP2BAUD")) baudRate_ = ParseBaudRate(*baud);
+  TPortMap::Program();  // read once; a malformed DRAVONETH_PORTMAP fails here
+  talkServer_ = std::make_unique<TTalkServer>();
+  talkServerNode_ = talkServer_->TransactionNode();
+  for (uint8_t n = 1; n <= 8; ++n)
+    talkServer_->AddPort("COM" + std::to_string(n), std::make_unique<TRsDriver>(n, baudRate_));
+  for (uint8_t n = 1; n <= 2; ++n)
+    talkServer_->AddPort("OTP" + std::to_string(n), std::make_unique<TTp1Driver>(n));
 
   mainSignal_ = std::make_unique<TMxSignal>();
   mainTask_ = MakeTask(*scheduler_);
@@ -100,6 +111,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::StopWorkerThreads() {
+  if (talkServer_) talkServer_->Stop();
   if (commPortManager_) commPortManager_->Stop();
 }
 

@@ -23,6 +23,7 @@
 #include "runtime/MxScheduler.h"
 #include "runtime/MxTaskControl.h"
 #include "talk/CommDriver.h"
+#include "talk/TalkServer.h"
 
 enum TMainState : uint8_t {
   msStart = 0,
@@ -106,6 +107,8 @@ class TMainForm {
   const std::string& StartDir() const { return startDir_; }
   uint32_t BaudRate() const { return baudRate_; }
   uint16_t TalkServerDomain() const { return talkServerDomain_; }
+  uint16_t TalkServerNode() const { return talkServerNode_; }
+  TTalkServer& TalkServer() { return *talkServer_; }
   int StartScriptCount() const { return startScriptCount_; }
   const std::vector<std::pair<std::string, IAppWindow*>>& WindowList() const { return windowList_; }
   const std::vector<std::string>& ToolMenu() const { return toolMenu_; }
@@ -156,6 +159,7 @@ class TMainForm {
   std::unique_ptr<TMxBufferSegmentPool> segmentPool_;
   std::unique_ptr<TMxMessagePool> messagePool_;
   std::unique_ptr<TMxMessageDispatcher> dispatcher_;
+  std::unique_ptr<TTalkServer> talkServer_;
   std::unique_ptr<TTaskQueue> actions_;
   std::unique_ptr<TMxSignal> mainSignal_;
   TMxTaskPtr mainTask_;

@@ -16,6 +16,7 @@ TEST_F(MainForm, HeadlessWithoutScriptsClosesAtTheFirstIdleStep) {
   EXPECT_EQ(form->MainState(), msIdle);
   EXPECT_TRUE(shell.calls.empty()) << "no window is opened with -NoForm";
   EXPECT_EQ(form->ToolMenu().size(), 7u);
+  EXPECT_EQ(form->TalkServerNode(), 0) << "drive requests are addressed to the first node";
 }
 
 TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {

@@ -1,0 +1,201 @@
+#include "talk/ServerActor.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "app/DebugLog.h"
+#include "runtime/MxMessage.h"
+#include "talk/TalkDevice.h"
+#include "talk/TalkServer.h"
+
+namespace {
+
+enum : uint8_t { kIdle = 0, kFinish = 1, kNext = 2, kSend = 3, kAnswer = 4, kResult = 5 };
+
+bool ParseHex(const std::string& text, uint32_t& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", value);
+  return text;
+}
+
+}  // namespace
+
+TServerActor::TServerActor(TTalkServer& server) : server_(server), task_(MakeTask(server.Scheduler())) {
+  task_->OnExecute = [this](TMxTask& task) { Step(task); };
+  task_->Start();
+}
+
+TServerActor::~TServerActor() {
+  task_.reset();
+  reader_.ReleaseMessage();
+  if (TMxMessage* reply = writer_.Message()) MxReleaseMessage(reply);
+}
+
+void TServerActor::Step(TMxTask& task) {
+  switch (state_) {
+    case kIdle:
+      TakeRequest(task);
+      break;
+    case kNext:
+      NextTransaction(task);
+      break;
+    case kSend:
+      SendTransaction(task);
+      break;
+    case kAnswer:
+      TakeAnswer(task);
+      break;
+    case kResult:
+      WriteResult(task);
+      break;
+    case kFinish:
+      Finish();
+      break;
+  }
+}
+
+void TServerActor::TakeRequest(TMxTask& task) {
+  TMxMessage* request = server_.TransactionQueue().GetMessage();
+  if (request == nullptr) {
+    task.WaitFor(server_.TransactionQueue(), kMxInfinite);
+    return;
+  }
+  reader_.SetMessage(request);
+  TMxMessage* reply = writer_.NewMessage();
+  reply->SetReplyAddress(*request);
+  state_ = kNext;
+}
+
+// One line: id, handle, n, n bytes, all hexadecimal. False for a line that
+// does not hold that; the result is then 0xBF.
+bool TServerActor::ParseLine(const std::string& idToken) {
+  uint32_t id = 0, n = 0;
+  if (!ParseHex(idToken, id)) return false;
+  if (!ParseHex(reader_.GetParameter(), deviceHandle_)) return false;
+  if (!ParseHex(reader_.GetParameter(), n) || n == 0 || n > 255) return false;
+  frame_.clear();
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t byte = 0;
+    if (!ParseHex(reader_.GetParameter(), byte) || byte > 0xFF) return false;
+    frame_.push_back(static_cast<char>(byte));
+  }
+  return true;
+}
+
+void TServerActor::NextTransaction(TMxTask& task) {
+  const std::string idToken = reader_.GetCommand();
+  uint32_t id = 0;
+  if (idToken.empty() || (ParseHex(idToken, id) && id == 0)) {
+    state_ = kFinish;
+    return;
+  }
+  txId_ = idToken;
+  result_ = 0;
+  if (!ParseLine(idToken)) {
+    result_ = kBadTransaction;
+    state_ = kResult;
+    return;
+  }
+  if (held_ != nullptr) {
+    result_ = kBadTransaction;
+    state_ = kResult;
+    return;
+  }
+  TTalkDevice* device = server_.Devices().Find(deviceHandle_);
+  if (device == nullptr || device->Closed) {
+    result_ = kNoDevice;
+    state_ = kResult;
+    return;
+  }
+  held_ = device;
+  ++held_->Users;
+  task.WaitFor(held_->Lock, kMxInfinite);
+  state_ = kSend;
+}
+
+void TServerActor::SendTransaction(TMxTask& task) {
+  lockOwned_ = held_->Lock.IsOwner(task);
+  if (!lockOwned_ || held_->Closed) {
+    result_ = lockOwned_ ? kNoDevice : kBadTransaction;
+    state_ = kResult;
+    return;
+  }
+  DrainAnswers();  // nothing left over may pass for this answer
+  try {
+    held_->AssignCurrentService(static_cast<uint8_t>(frame_[0]), &answerQueue_);
+    serviceAssigned_ = true;
+  } catch (const std::exception& e) {
+    DebugError(e.what());
+    result_ = kBadTransaction;
+    state_ = kResult;
+    return;
+  }
+  result_ = held_->SendRequest(task, frame_);
+  if (result_ != 0) {
+    state_ = kResult;
+    return;
+  }
+  task.WaitFor(answerQueue_, static_cast<int32_t>(server_.AnswerTimeout()));
+  state_ = kAnswer;
+}
+
+void TServerActor::TakeAnswer(TMxTask& task) {
+  TMxMessage* answer = answerQueue_.GetMessage();
+  frame_ = answer != nullptr ? answer->GetString() : std::string();
+  if (answer != nullptr) MxPutMessage(answer);
+  // A frame holding only the command byte carries no status: no answer.
+  if (frame_.size() < 2) {
+    result_ = kNoAnswer;
+    state_ = kResult;
+    return;
+  }
+  result_ = static_cast<uint8_t>(frame_[1]);
+  if (result_ == 0x01) {  // pending: the drive gets longer for the final answer
+    task.WaitFor(answerQueue_, static_cast<int32_t>(server_.PendingTimeout()));
+    return;
+  }
+  state_ = kResult;
+}
+
+void TServerActor::WriteResult(TMxTask& task) {
+  writer_.PutCommand(txId_);
+  writer_.PutParameter(Hex(result_));
+  if (result_ == 0) {
+    writer_.PutParameter(Hex(static_cast<uint32_t>(frame_.size())));
+    for (const char c : frame_) writer_.PutParameter(Hex(static_cast<uint8_t>(c)));
+  }
+  if (held_ != nullptr) {
+    if (serviceAssigned_) held_->ReleaseCurrentService(&answerQueue_);
+    serviceAssigned_ = false;
+    DrainAnswers();
+    if (lockOwned_) held_->Lock.Release(task);
+    lockOwned_ = false;
+    --held_->Users;
+    server_.DeviceLetGo(held_);
+    held_ = nullptr;
+  }
+  state_ = kNext;
+}
+
+void TServerActor::Finish() {
+  reader_.ReleaseMessage();
+  TMxMessage* reply = writer_.Message();
+  writer_.SetMessage(nullptr);
+  state_ = kIdle;
+  if (reply == nullptr) return;
+  try {
+    server_.TransactionQueue().SendMessage(reply);
+  } catch (const std::exception& e) {
+    DebugError(std::string("TalkServer: transaction reply not delivered: ") + e.what());
+  }
+}
+
+void TServerActor::DrainAnswers() {
+  while (TMxMessage* stale = answerQueue_.GetMessage()) MxPutMessage(stale);
+}
