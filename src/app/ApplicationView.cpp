@@ -1,5 +1,8 @@
 #include "app/ApplicationView.h"
 
+#include <exception>
+#include <string>
+
 #include "app/DebugLog.h"
 #include "app/EntryManager.h"
 #include "runtime/Exception.h"
@@ -94,13 +97,21 @@ std::unique_ptr<TViewData> TApplicationView::Release() {
 
 // --- TApplicationViewFactory
 
-TApplicationViewFactory::~TApplicationViewFactory() {
+void TApplicationViewFactory::FreeViews() {
+  // Runs in destructors: a failing form is reported, and the rest still go.
   for (const std::unique_ptr<TApplicationView>& view : views_) {
-    if (view->inPool_) continue;
-    DebugError("TApplicationViewFactory.Destroy: view still in use");
-    view->Detach();
+    try {
+      if (!view->inPool_) {
+        DebugError("TApplicationViewFactory.Destroy: view still in use");
+        view->Detach();
+      }
+      view->Notify(veDestroyed);
+    } catch (const std::exception& e) {
+      DebugError(std::string("TApplicationViewFactory.Destroy: ") + e.what());
+    }
   }
-  for (const std::unique_ptr<TApplicationView>& view : views_) view->Notify(veDestroyed);
+  pool_.clear();
+  views_.clear();
 }
 
 TApplicationView& TApplicationViewFactory::GetView() {

@@ -125,12 +125,14 @@ class TApplicationView {
   std::unique_ptr<TViewData> data_;
 };
 
+// Owns every view it made. A view should own its form (and the controls it
+// lends), so that it is whole until the factory frees it: the base class
+// frees the views only after a subclass's own members are gone, unless the
+// subclass calls FreeViews() in its destructor.
 class TApplicationViewFactory {
  public:
   TApplicationViewFactory() = default;
-  // Every view gets veDestroyed and is freed; one still lent to a window is
-  // detached first (and reported: its window should have released it).
-  virtual ~TApplicationViewFactory();
+  virtual ~TApplicationViewFactory() { FreeViews(); }
   TApplicationViewFactory(const TApplicationViewFactory&) = delete;
   TApplicationViewFactory& operator=(const TApplicationViewFactory&) = delete;
 
@@ -142,6 +144,9 @@ class TApplicationViewFactory {
  protected:
   // A new view of this factory's kind, with its form.
   virtual std::unique_ptr<TApplicationView> CreateView() = 0;
+  // Every view gets veDestroyed and is freed; one still lent to a window is
+  // detached first (and reported: its window should have released it).
+  void FreeViews();
 
  private:
   friend class TApplicationView;

@@ -39,22 +39,30 @@ void TEntryItem::Update(TTreeNode node) {
   ITreeControl& tree = binding_.tree_;
   if (tree.Data(node) != this) throw Exception("TEntryItem.Update: internal error - node mismatch");
   if (tree.ChildCount(node) > 0 && (item_.Changes() & TModelItem::kChildrenChanged) != 0)
-    tree.DeleteChildren(node);
+    binding_.DeleteChildNodes(node);
   bool rebuilt = false;
   if (tree.ChildCount(node) == 0 && Expanded()) {
     binding_.Populate(*this, node);
     rebuilt = true;
   }
   binding_.SetupNode(node, false);
-  // Nodes kept from before whose items nobody touched are up to date, so a
-  // refresh costs what changed. New nodes were set up in full; those that
-  // were expanded before must be filled again.
-  const int count = tree.ChildCount(node);
-  for (int i = 0; i < count; ++i) {
-    const TTreeNode child = tree.Child(node, i);
-    TEntryItem* entry = tree.Data(child);
-    if (entry == nullptr) throw Exception("TEntryItem.Update: internal error - node mismatch");
-    if (entry->item_.Touched() || (rebuilt && entry->Expanded())) entry->Update(child);
+  if (rebuilt) {
+    // New nodes were set up in full; those that were expanded before must
+    // be filled again.
+    const int count = tree.ChildCount(node);
+    for (int i = 0; i < count; ++i) {
+      const TTreeNode child = tree.Child(node, i);
+      TEntryItem* entry = tree.Data(child);
+      if (entry == nullptr) throw Exception("TEntryItem.Update: internal error - node mismatch");
+      if (entry->item_.Touched() || entry->Expanded()) entry->Update(child);
+    }
+    return;
+  }
+  // Kept nodes whose items nobody touched are up to date: a refresh costs
+  // what changed, not what is shown.
+  for (const TModelItem* child : item_.TouchedChildren()) {
+    TEntryItem* entry = binding_.FindEntry(*child);
+    if (entry != nullptr && entry->node_ != nullptr) entry->Update(entry->node_);
   }
 }
 
@@ -67,6 +75,7 @@ TEntryManager::TEntryManager(TModelManager& model, ITreeControl& tree, IUserNoti
   tree_.Clear();
   rootEntry_ = &EntryFor(model.Root());
   const TTreeNode top = tree_.AddChild(nullptr, model.Root().Caption(), rootEntry_);
+  rootEntry_->node_ = top;
   SetupNode(top, true);
   tree_.EndUpdate();
   tree_.SetEvents(this);
@@ -167,15 +176,34 @@ void TEntryManager::RestoreSelection() {
 }
 
 void TEntryManager::Populate(TEntryItem& entry, TTreeNode node) {
-  tree_.DeleteChildren(node);
+  tree_.BeginUpdate();
+  struct Done {
+    ITreeControl& tree;
+    ~Done() { tree.EndUpdate(); }
+  } done{tree_};
+  DeleteChildNodes(node);
   TModelItem& item = entry.ModelItem();
   const int count = item.ChildCount();
   for (int i = 0; i < count; ++i) {
     TModelItem& child = item.GetChild(i);
     if (!child.PassesAccessFilter()) continue;
     TEntryItem& childEntry = EntryFor(child);
-    const TTreeNode childNode = tree_.AddChild(node, child.Caption(), &childEntry);
-    SetupNode(childNode, true);
+    childEntry.node_ = tree_.AddChild(node, child.Caption(), &childEntry);
+    SetupNode(childEntry.node_, true);
+  }
+}
+
+void TEntryManager::DeleteChildNodes(TTreeNode node) {
+  ForgetNodesBelow(node);
+  tree_.DeleteChildren(node);
+}
+
+void TEntryManager::ForgetNodesBelow(TTreeNode node) {
+  const int count = tree_.ChildCount(node);
+  for (int i = 0; i < count; ++i) {
+    const TTreeNode child = tree_.Child(node, i);
+    if (TEntryItem* entry = tree_.Data(child)) entry->node_ = nullptr;
+    ForgetNodesBelow(child);
   }
 }
 

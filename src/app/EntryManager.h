@@ -40,6 +40,8 @@ class TEntryItem {
   TModelItem& ModelItem() const { return item_; }
   uint8_t Flags() const { return flags_; }
   bool Expanded() const { return (flags_ & kExpanded) != 0; }
+  // The entry's node in its tree; nullptr while it has none.
+  TTreeNode Node() const { return node_; }
 
   // One view slot when the item had a view factory at the entry's creation.
   int ViewSlotCount() const { return static_cast<int>(viewData_.size()); }
@@ -63,6 +65,7 @@ class TEntryItem {
   TEntryManager& binding_;
   TModelItem& item_;
   uint8_t flags_ = 0;
+  TTreeNode node_ = nullptr;
   std::vector<std::unique_ptr<TViewData>> viewData_;
   int32_t viewIndex_ = 0;
 };
@@ -112,6 +115,9 @@ class TEntryManager final : private ITreeControlEvents {
   void Populate(TEntryItem& entry, TTreeNode node);
   // Populates a node that has no child nodes yet but whose item has children.
   void Fill(TTreeNode node);
+  // Deletes the child nodes, and forgets them in their entries.
+  void DeleteChildNodes(TTreeNode node);
+  void ForgetNodesBelow(TTreeNode node);
   void SetupNode(TTreeNode node, bool full);
   void FreeReleasedEntries();
   void RestoreSelection();

@@ -35,6 +35,7 @@ void TModelItem::InsertChild(int index, TModelItem& child) {
   children_.insert(children_.begin() + index, &child);
   hadChildren_ = true;
   child.parent_ = this;
+  if (child.touched_) touchedChildren_.push_back(&child);  // touched while it had no parent
   child.Mark(kInserted);
   Mark(kChildrenChanged);
 }
@@ -177,5 +178,6 @@ void TModelItem::Touch() {
   for (TModelItem* item = this; item != nullptr && !item->touched_; item = item->parent_) {
     item->touched_ = true;
     manager_.touched_.push_back(item);
+    if (item->parent_ != nullptr) item->parent_->touchedChildren_.push_back(item);
   }
 }

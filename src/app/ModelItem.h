@@ -131,6 +131,9 @@ class TModelItem {
   // True from the first change of this item, or of one below it, until the
   // next refresh: a refresh leaves untouched subtrees alone.
   bool Touched() const { return touched_; }
+  // The children touched since the last refresh (removed ones included), so
+  // that a refresh finds them without looking at their siblings.
+  const std::vector<TModelItem*>& TouchedChildren() const { return touchedChildren_; }
 
  protected:
   // Only the model frees items (after a refresh, or when it goes itself).
@@ -156,5 +159,6 @@ class TModelItem {
   uint8_t level_ = kDefaultLevel;
   TApplicationViewFactory* viewFactory_ = nullptr;
   bool touched_ = false;
+  std::vector<TModelItem*> touchedChildren_;
   std::list<TModelItem*>::iterator self_;  // this item's place in the model's list
 };

@@ -78,6 +78,7 @@ void TModelManager::Refresh() {
   for (TModelItem* item : touched_) {
     item->changes_ = 0;
     item->touched_ = false;
+    item->touchedChildren_.clear();
   }
   touched_.clear();
   for (TModelItem* item : released_) {

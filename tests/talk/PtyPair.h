@@ -20,6 +20,8 @@ class PtyPair {
       tcgetattr(master_, &t);
       cfmakeraw(&t);
       tcsetattr(master_, TCSANOW, &t);
+      // Never block: with the slave closed a read may wait for ever.
+      fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
       close(slave);  // the port opens it by name
       path_ = name;
     }
@@ -31,7 +33,12 @@ class PtyPair {
     size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += static_cast<size_t>(n);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else {
+        pollfd p{master_, POLLOUT, 0};
+        if (poll(&p, 1, 100) <= 0 || (p.revents & (POLLHUP | POLLERR))) return;
+      }
     }
   }
   // Reads until `count` bytes came or `ms` passed.

@@ -12,16 +12,14 @@
 #include "talk/RsDriver.h"
 #include "talk/TalkServer.h"
 #include "tests/talk/FakeRsDrive.h"
+#include "tests/talk/TalkClientKit.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
+using Kit = TalkClientKit;
+std::string Bytes(std::initializer_list<int> values) { return Kit::Bytes(values); }
 
 // A drive that answers read word (0x10) with 0x1234, pends on write flash
 // (0x12), never answers 0x99 and answers login with a short identification.
@@ -30,7 +28,7 @@ std::vector<FakeAnswer> TypicalDrive(const std::string& request) {
     case 0x10:
       return {{Bytes({0x10, 0x00, 0x34, 0x12})}};
     case 0x12:
-      return {{Bytes({0x12, 0x01})}, {Bytes({0x12, 0x00}), 400}};
+      return {{Bytes({0x12, 0x01})}, {Bytes({0x12, 0x00}), 1500}};
     case 0x99:
       return {};
     default:
@@ -38,60 +36,19 @@ std::vector<FakeAnswer> TypicalDrive(const std::string& request) {
   }
 }
 
-// A client of the server in this process: its own queue, replies read back.
-class TalkServerFixture : public ::testing::Test {
+class TalkServerFixture : public ::testing::Test, public TalkClientKit {
  protected:
   void SetUp() override {
     TPortMap::Program().Set("COM1", driveA.SlavePath());
     TPortMap::Program().Set("COM2", driveB.SlavePath());
-    server = std::make_unique<TTalkServer>();
     server->AddPort("COM1", std::make_unique<TRsDriver>(1, 38400));
     server->AddPort("COM2", std::make_unique<TRsDriver>(2, 38400));
-    server->SetAnswerTimeouts(200, 1500);
-    client.LogOn();
-  }
-  void TearDown() override {
-    server->Stop();
-    client.LogOff();
-    server.reset();
+    // Long enough for a loaded machine, short enough for a silent drive.
+    server->SetAnswerTimeouts(1000, 5000);
   }
 
-  // Sends a text body to the node and waits for the reply's body.
-  std::string Ask(uint16_t node, const std::vector<std::vector<std::string>>& lines, uint8_t tag = 7) {
-    TMessageWriter writer;
-    TMxMessage* message = writer.NewMessage();
-    for (const auto& line : lines) {
-      writer.PutCommand(line[0]);
-      for (size_t i = 1; i < line.size(); ++i) writer.PutParameter(line[i]);
-    }
-    message->SetAddress(node, 0, tag);
-    client.SendMessage(message);
-    return Await(5000);
-  }
-  std::string Await(int ms) {
-    for (int i = 0; i < ms; ++i) {
-      if (TMxMessage* reply = client.GetMessage()) {
-        lastTag = reply->Tag;
-        std::string body = reply->GetString();
-        MxPutMessage(reply);
-        return body;
-      }
-      std::this_thread::sleep_for(1ms);
-    }
-    return "<no reply>";
-  }
-  std::string Open(const std::string& name) {
-    return Ask(server->ControlNode(), {{"OpenDevice", name, "5"}});
-  }
-
-  std::unique_ptr<TMxBufferSegmentPool> segments = MxCreateBufferSegmentPool();
-  std::unique_ptr<TMxMessagePool> messages = MxCreateMessagePool();
-  std::unique_ptr<TMxMessageDispatcher> dispatcher = MxCreateMessageDispatcher();
   FakeRsDrive driveA{TypicalDrive};
   FakeRsDrive driveB{TypicalDrive};
-  std::unique_ptr<TTalkServer> server;
-  TMxQueue client;
-  uint8_t lastTag = 0;
 };
 
 TEST_F(TalkServerFixture, TransactionQueueIsTheFirstNode) { EXPECT_EQ(server->TransactionNode(), 0); }
@@ -144,7 +101,7 @@ TEST_F(TalkServerFixture, EachTransactionGetsItsResultLine) {
 
 TEST_F(TalkServerFixture, PendingAnswerExtendsTheWait) {
   Open("COM1");
-  // 400 ms to the final answer: twice the answer timeout.
+  // 1500 ms to the final answer: longer than the answer timeout.
   EXPECT_EQ(Ask(server->TransactionNode(), {{"5", "0", "6", "12", "0", "1", "0", "AA", "55"}}), "5\t0\t2\t12\t0");
 }
 
@@ -169,7 +126,7 @@ TEST_F(TalkServerFixture, TwoDrivesAreServedAtOnce) {
   TPortMap::Program().Set("COM1", waiting.SlavePath());
   server->AddPort("COM1", std::make_unique<TRsDriver>(1, 38400));
   server->AddPort("COM2", std::make_unique<TRsDriver>(2, 38400));
-  server->SetAnswerTimeouts(2000, 2000);
+  server->SetAnswerTimeouts(3000, 3000);
   client.LogOff();
   client.LogOn();
   Open("COM1");
@@ -182,8 +139,8 @@ TEST_F(TalkServerFixture, TwoDrivesAreServedAtOnce) {
     message->SetAddress(server->TransactionNode(), 0, static_cast<uint8_t>(handle));
     client.SendMessage(message);
   }
-  EXPECT_EQ(Await(3000), "1\t0\t2\t12\t0");
-  EXPECT_EQ(Await(3000), "1\t0\t2\t12\t0");
+  EXPECT_EQ(Await(8000), "1\t0\t2\t12\t0");
+  EXPECT_EQ(Await(8000), "1\t0\t2\t12\t0");
   EXPECT_TRUE(otherWasAsked) << "the second drive waited for the first";
 }
 

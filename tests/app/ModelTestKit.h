@@ -1,0 +1,78 @@
+#pragma once
+// A module tree model on a test scheduler, bound to an in-memory tree, with
+// recording stand-ins for message boxes and for the controls a view lends.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/EntryManager.h"
+#include "app/MemoryTreeControl.h"
+#include "app/ModelManager.h"
+#include "app/ports/UiPorts.h"
+#include "app/ports/ViewPorts.h"
+#include "tests/runtime/TaskTestKit.h"
+
+struct NotifierSpy : IUserNotifier {
+  void Message(std::string_view text, MsgKind) override { messages.emplace_back(text); }
+  void Beep() override {}
+  std::vector<std::string> messages;
+};
+
+// A window pane or a form, by name.
+struct PaneStub {
+  std::string name;
+  TViewParent Handle() { return reinterpret_cast<TViewParent>(this); }
+};
+
+inline std::string PaneName(TViewParent parent) {
+  return parent == nullptr ? "-" : reinterpret_cast<PaneStub*>(parent)->name;
+}
+
+struct ViewControlStub : IViewControl {
+  explicit ViewControlStub(PaneStub& home) : parent(home.Handle()) {}
+  TViewParent Parent() const override { return parent; }
+  void SetParent(TViewParent p) override { parent = p; }
+  void SetVisible(bool on) override { visible = on; }
+  TViewParent parent;
+  bool visible = true;
+};
+
+class ModelFixture : public ::testing::Test {
+ protected:
+  ModelFixture() {
+    model.Root().SetCaption("Project");
+    model.Root().SetImageIndex(13);
+    model.Refresh();
+  }
+
+  TModelItem& Add(TModelItem& parent, const std::string& caption, int image = -1) {
+    TModelItem& item = model.CreateItem();
+    item.SetCaption(caption);
+    item.SetImageIndex(image);
+    parent.AddChild(item);
+    return item;
+  }
+
+  // A binding whose OnChange counts the calls.
+  std::unique_ptr<TEntryManager> Bind(TMemoryTreeControl& control) {
+    auto binding = std::make_unique<TEntryManager>(model, control, notifier);
+    binding->OnChange = [this](TEntryManager&) { ++changes; };
+    return binding;
+  }
+
+  TTreeNode Node(std::string_view path) { return tree.Find(path); }
+  std::string SelectedPath() {
+    std::string path;
+    for (TTreeNode n = tree.Selected(); n != nullptr && n != tree.TopNode(); n = tree.Parent(n))
+      path = tree.Text(n) + (path.empty() ? "" : "/" + path);
+    return tree.Selected() == nullptr ? "<none>" : path;
+  }
+
+  TaskTestKit kit;
+  TModelManager model{kit.scheduler};
+  TMemoryTreeControl tree;
+  NotifierSpy notifier;
+  int changes = 0;
+};
