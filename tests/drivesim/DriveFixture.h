@@ -1,0 +1,30 @@
+#pragma once
+// A drive on a clock the test sets by hand, from the built-in image or from
+// image text.
+#include <memory>
+#include <string>
+
+#include "tools/drivesim/Drive.h"
+#include "tools/drivesim/DriveImage.h"
+
+namespace simtest {
+
+struct DriveFixture {
+  double nowMs = 0;
+  std::unique_ptr<drivesim::Drive> drive;
+  std::string notes;  // FLASH-DIRTY and the like, one per line
+
+  explicit DriveFixture(const std::string& imageText = {}) {
+    drivesim::DriveImage image;
+    if (imageText.empty()) {
+      image = drivesim::BuiltInImage();
+    } else {
+      drivesim::ParseImageText(imageText, "test.img", ".", image);
+    }
+    drive = std::make_unique<drivesim::Drive>(
+        image, [this] { return nowMs; }, 1);
+    drive->note = [this](const std::string& tag, const std::string& data) { notes += tag + " " + data + "\n"; };
+  }
+};
+
+}  // namespace simtest

@@ -1,0 +1,65 @@
+#pragma once
+// The commands of the control socket: fault injection, memory access that
+// bypasses the region rules, line hang-up, counters and markers. One reply
+// line per command, "OK [data]" or "ERR text"; a command with bad arguments
+// changes nothing. Applied commands are logged as CTRL lines.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace drivesim {
+
+class Simulator;
+
+class ControlCommands {
+ public:
+  using Reply = std::function<void(const std::string&)>;
+  using Words = std::vector<std::string>;
+
+  explicit ControlCommands(Simulator& simulator);
+
+  void Handle(const std::string& line, Reply reply);
+
+ private:
+  using Handler = void (ControlCommands::*)(const Words&, const std::string& line, const Reply&);
+
+  // Logs the command as applied and replies "OK [data]".
+  void Ok(const std::string& line, const Reply& reply, const std::string& data = {});
+  void NeedRs() const;
+  void NeedTp1() const;
+  void NeedLine() const;
+
+  void Drop(const Words& w, const std::string& line, const Reply& reply);
+  void Fail(const Words& w, const std::string& line, const Reply& reply);
+  void PendingOnly(const Words& w, const std::string& line, const Reply& reply);
+  void Delay(const Words& w, const std::string& line, const Reply& reply);
+  void FrameFault(const Words& w, const std::string& line, const Reply& reply);
+  void Split(const Words& w, const std::string& line, const Reply& reply);
+  void Garbage(const Words& w, const std::string& line, const Reply& reply);
+  void GarbageRandom(const Words& w, const std::string& line, const Reply& reply);
+  void Event(const Words& w, const std::string& line, const Reply& reply);
+  void Latency(const Words& w, const std::string& line, const Reply& reply);
+  void Option(const Words& w, const std::string& line, const Reply& reply);
+  void Status(const Words& w, const std::string& line, const Reply& reply);
+  void Peek(const Words& w, const std::string& line, const Reply& reply);
+  void Poke(const Words& w, const std::string& line, const Reply& reply);
+  void FillMem(const Words& w, const std::string& line, const Reply& reply);
+  void LoadMem(const Words& w, const std::string& line, const Reply& reply);
+  void DumpMem(const Words& w, const std::string& line, const Reply& reply);
+  void Info(const Words& w, const std::string& line, const Reply& reply);
+  void InfoClear(const Words& w, const std::string& line, const Reply& reply);
+  void Tp1Fault(const Words& w, const std::string& line, const Reply& reply);
+  void HangUp(const Words& w, const std::string& line, const Reply& reply);
+  void Termios(const Words& w, const std::string& line, const Reply& reply);
+  void Stats(const Words& w, const std::string& line, const Reply& reply);
+  void StatsReset(const Words& w, const std::string& line, const Reply& reply);
+  void Mark(const Words& w, const std::string& line, const Reply& reply);
+  void SaveState(const Words& w, const std::string& line, const Reply& reply);
+  void Quit(const Words& w, const std::string& line, const Reply& reply);
+
+  Simulator& sim_;
+  std::map<std::string, Handler> handlers_;
+};
+
+}  // namespace drivesim
