@@ -55,8 +55,8 @@ uint8_t TRsDriver::Send(uint8_t, std::string_view request) {
   try {
     // A line that went away (adapter unplugged, drive side restarted) is
     // opened again, so the drive is back as soon as it is.
-    if (port_->HungUp()) {
-      port_->ClosePort();
+    if (!port_ || port_->HungUp()) {
+      if (port_) port_->ClosePort();
       OpenPort();
     }
     // An unfinished answer must not swallow the bytes of this one.

@@ -10,7 +10,8 @@
 
 namespace {
 
-enum : uint8_t { kIdle = 0, kFinish = 1, kNext = 2, kSend = 3, kAnswer = 4, kResult = 5 };
+enum : uint8_t { kIdle = 0, kFinish = 1, kNext = 2, kSend = 3, kAnswer = 4, kResult = 5, kSync = 6 };
+constexpr uint8_t kStatusCommand = 0x03;
 
 bool ParseHex(const std::string& text, uint32_t& value) {
   if (text.empty()) return false;
@@ -53,6 +54,9 @@ void TServerActor::Step(TMxTask& task) {
       break;
     case kResult:
       WriteResult(task);
+      break;
+    case kSync:
+      TakeSyncAnswer(task);
       break;
     case kFinish:
       Finish();
@@ -127,8 +131,10 @@ void TServerActor::SendTransaction(TMxTask& task) {
     return;
   }
   DrainAnswers();  // nothing left over may pass for this answer
+  const bool sync = held_->OutOfStep;
+  const std::string request = sync ? std::string{static_cast<char>(kStatusCommand), '\0'} : frame_;
   try {
-    held_->AssignCurrentService(static_cast<uint8_t>(frame_[0]), &answerQueue_);
+    held_->AssignCurrentService(static_cast<uint8_t>(request[0]), &answerQueue_);
     serviceAssigned_ = true;
   } catch (const std::exception& e) {
     DebugError(e.what());
@@ -136,19 +142,42 @@ void TServerActor::SendTransaction(TMxTask& task) {
     state_ = kResult;
     return;
   }
-  result_ = held_->SendRequest(task, frame_);
+  result_ = held_->SendRequest(task, request);
   if (result_ != 0) {
     state_ = kResult;
     return;
   }
   task.WaitFor(answerQueue_, static_cast<int32_t>(server_.AnswerTimeout()));
-  state_ = kAnswer;
+  state_ = sync ? kSync : kAnswer;
+}
+
+// The status answer marks the point where the drive is in step again; what
+// came before it went to the client as notifications.
+void TServerActor::TakeSyncAnswer(TMxTask& task) {
+  TMxMessage* answer = answerQueue_.GetMessage();
+  const bool answered = answer != nullptr;
+  if (answer != nullptr) MxPutMessage(answer);
+  held_->ReleaseCurrentService(&answerQueue_);
+  serviceAssigned_ = false;
+  DrainAnswers();
+  if (!answered) {  // still silent: the transaction is not sent at all
+    result_ = kNoAnswer;
+    state_ = kResult;
+    return;
+  }
+  held_->OutOfStep = false;
+  SendTransaction(task);
 }
 
 void TServerActor::TakeAnswer(TMxTask& task) {
   TMxMessage* answer = answerQueue_.GetMessage();
-  frame_ = answer != nullptr ? answer->GetString() : std::string();
-  if (answer != nullptr) MxPutMessage(answer);
+  if (answer == nullptr) {
+    held_->OutOfStep = true;
+    frame_.clear();
+  } else {
+    frame_ = answer->GetString();
+    MxPutMessage(answer);
+  }
   // A frame holding only the command byte carries no status: no answer.
   if (frame_.size() < 2) {
     result_ = kNoAnswer;

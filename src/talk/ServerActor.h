@@ -6,6 +6,12 @@
 // result lines. Every line gets a result, malformed ones included, and
 // whatever a transaction took (device lock, awaited answer) is released on
 // every path, so a bad message can neither stop a worker nor block a drive.
+//
+// A drive that missed the answer time may still answer later, and it answers
+// in order: that late answer would arrive while the next request waits and
+// pass for its answer. So after a missing answer the device is out of step,
+// and its next transaction first asks for the status word (0x03) and lets
+// every frame before that answer go by as a notification.
 #include <cstdint>
 #include <string>
 
@@ -33,6 +39,7 @@ class TServerActor {
   void NextTransaction(TMxTask& task);
   void SendTransaction(TMxTask& task);
   void TakeAnswer(TMxTask& task);
+  void TakeSyncAnswer(TMxTask& task);
   void WriteResult(TMxTask& task);
   void Finish();
   bool ParseLine(const std::string& idToken);

@@ -78,6 +78,8 @@ class TTalkDevice final : public TDeviceDriver {
   // no device; the last user lets it go.
   bool Closed = false;
   int Users = 0;
+  // An answer went missing: the drive may still send it.
+  bool OutOfStep = false;
 
  protected:
   uint8_t FilterRequest(std::string_view request, bool& handled) override;

@@ -49,18 +49,25 @@ class TalkClientKit {
     client.SendMessage(message);
     return Await(waitMs);
   }
+  // The next reply; notifications (frames the drive sent on its own, late
+  // or doubled answers) are set aside in `notifications`.
   std::string Await(int ms) {
     for (int i = 0; i < ms; ++i) {
       if (TMxMessage* reply = client.GetMessage()) {
         lastTag = reply->Tag;
         std::string body = reply->GetString();
         MxPutMessage(reply);
+        if (lastTag == kNotifyTag && setAsideNotifications) {
+          notifications.push_back(body);
+          continue;
+        }
         return body;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return "<no reply>";
   }
+  static constexpr uint8_t kNotifyTag = 5;
   std::string Open(const std::string& name) { return Ask(server->ControlNode(), {{"OpenDevice", name, "5"}}); }
 
   // One transaction; the reply line as text: "1\t0\t4\t10\t0\t34\t12".
@@ -97,4 +104,6 @@ class TalkClientKit {
   std::unique_ptr<TTalkServer> server = std::make_unique<TTalkServer>();
   TMxQueue client;
   uint8_t lastTag = 0;
+  bool setAsideNotifications = true;
+  std::vector<std::string> notifications;
 };

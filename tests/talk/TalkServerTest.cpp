@@ -96,7 +96,11 @@ TEST_F(TalkServerFixture, EachTransactionGetsItsResultLine) {
             "A6\tBF\r"                    // an empty request is not sent
             "A7\tBF\r"                    // not a byte
             "A8\t0\t4\t10\t0\t34\t12");
-  EXPECT_EQ(driveA.Requests().size(), 4u) << "malformed lines never reach the drive";
+  // Malformed lines never reach the drive; after the silent one the drive is
+  // asked for its status first, so a late answer cannot pass for the next.
+  EXPECT_EQ(driveA.Requests(), (std::vector<std::string>{Bytes({0x10, 0x00, 0x10, 0x00}), Bytes({0x99}),
+                                                         Bytes({0x03, 0x00}), Bytes({0x11, 0x02, 0x03}),
+                                                         Bytes({0x10, 0x00, 0x10, 0x00})}));
 }
 
 TEST_F(TalkServerFixture, PendingAnswerExtendsTheWait) {
@@ -107,6 +111,7 @@ TEST_F(TalkServerFixture, PendingAnswerExtendsTheWait) {
 
 TEST_F(TalkServerFixture, FramesNobodyAwaitsGoToTheClientAsNotifications) {
   Open("COM1");
+  setAsideNotifications = false;
   driveA.SendUnsolicited(Bytes({0x40, 0x00, 0x01}));
   EXPECT_EQ(Await(2000), Bytes({0x40, 0x00, 0x01}));
   EXPECT_EQ(lastTag, 5) << "the notification tag given at OpenDevice";
