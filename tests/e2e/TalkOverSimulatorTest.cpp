@@ -7,6 +7,7 @@
 #include "app/DebugManager.h"
 #include "talk/PortMap.h"
 #include "talk/RsDriver.h"
+#include "talk/Tp1Driver.h"
 #include "tests/drivesim/SimulatorProcess.h"
 #include "tests/talk/TalkClientKit.h"
 
@@ -110,6 +111,29 @@ TEST_F(TalkOverSimulator, ALostLineFailsWithADebugErrorAndIsReopenedWhenBack) {
   debug.Drain();
   EXPECT_TRUE(memo.Has("hung up")) << "the lost line is in the debug log";
   SetProgramDebugManager(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The TP1 gateway against a drive that speaks only TP1.
+TEST(TalkOverTp1Simulator, GatewayReadsAndWritesMemory) {
+  simtest::SimulatorProcess sim({"--protocol", "tp1"});
+  ASSERT_TRUE(sim.Ready()) << sim.Stderr();
+  TalkClientKit kit;
+  TPortMap::Program().Set("OTP1", sim.Link());
+  kit.server->AddPort("OTP1", std::make_unique<TTp1Driver>(1));
+  kit.server->SetAnswerTimeouts(2000, 5000);
+  ASSERT_EQ(kit.Open("OTP1"), "OpenDevice\tOK\t0");
+  const std::string login = Kit::AnswerOf(kit.Transact(0, Kit::Bytes({0x01})));
+  EXPECT_EQ(login.substr(18), "TALK 1.0 GateWay") << "the gateway answers the login itself";
+  EXPECT_EQ(Kit::AnswerOf(kit.Transact(0, Kit::Bytes({0x10, 0x00, 0x10, 0x00}))), Kit::Bytes({0x10, 0x00, 0xEF, 0xBE}));
+  std::string write = Kit::Bytes({0x31, 0x00, 0x11, 0x00});
+  for (int b = 0; b < 40; ++b) write.push_back(static_cast<char>(0xC0 + b));
+  EXPECT_EQ(Kit::AnswerOf(kit.Transact(0, write)), Kit::Bytes({0x31, 0x00}));
+  const std::string read = Kit::AnswerOf(kit.Transact(0, Kit::Bytes({0x30, 0x00, 0x11, 0x00, 40})));
+  EXPECT_EQ(read, Kit::Bytes({0x30, 0x00}) + write.substr(4));
 }
 
 }  // namespace
