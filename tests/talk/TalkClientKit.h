@@ -52,7 +52,9 @@ class TalkClientKit {
   // The next reply; notifications (frames the drive sent on its own, late
   // or doubled answers) are set aside in `notifications`.
   std::string Await(int ms) {
-    for (int i = 0; i < ms; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (TMxMessage* reply = client.GetMessage()) {
         lastTag = reply->Tag;
         std::string body = reply->GetString();
@@ -63,7 +65,12 @@ class TalkClientKit {
         }
         return body;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Answers usually come within a few hundred microseconds: look often
+      // at first, then rest between looks.
+      if (std::chrono::steady_clock::now() < spinUntil)
+        std::this_thread::yield();
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return "<no reply>";
   }
