@@ -19,6 +19,7 @@ class TDriverDelivery {
 
   // Any thread; at most 255 bytes are kept.
   void Post(std::string_view response);
+  bool Pending() const { return queue_.Count() > 0; }
 
  private:
   void Step(TMxTask& task);

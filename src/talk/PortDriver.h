@@ -29,6 +29,12 @@ class TPortDriver {
   // Hands a request to the line; 0 when it went out.
   virtual uint8_t Send(uint8_t slot, std::string_view frame) = 0;
 
+  // True while frames that came from the line are still on their way to the
+  // device (half received, or queued for delivery). The next request waits
+  // for them, so that an answer the drive sent twice cannot pass for the
+  // answer to that request.
+  virtual bool ReceivePending() const { return false; }
+
   uint8_t AttachSlot(uint8_t slot, SlotHandler handler);  // an empty handler detaches
   uint8_t SendToSlot(uint8_t slot, std::string_view frame);
   void Deliver(uint8_t slot, std::string_view frame);

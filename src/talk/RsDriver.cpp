@@ -1,6 +1,7 @@
 #include "talk/RsDriver.h"
 
 #include "app/DebugLog.h"
+#include "platform/Clock.h"
 #include "runtime/Exception.h"
 
 TRsDriver::TRsDriver(uint8_t portNumber, uint32_t baudRate) : TPortDriver(1), portNumber_(portNumber), baudRate_(baudRate) {
@@ -61,6 +62,7 @@ uint8_t TRsDriver::Send(uint8_t, std::string_view request) {
     }
     // An unfinished answer must not swallow the bytes of this one.
     resetReceiver_ = true;
+    midFrame_ = false;
     port_->Send(RsFrameHeader(request));
     port_->Send(request);
     return 0;
@@ -70,7 +72,19 @@ uint8_t TRsDriver::Send(uint8_t, std::string_view request) {
   }
 }
 
+// A frame half received counts only while its bytes keep coming: a frame cut
+// short by the line is garbage and must not hold the next request for ever.
+bool TRsDriver::ReceivePending() const {
+  if (delivery_ && delivery_->Pending()) return true;
+  if (!midFrame_.load(std::memory_order_acquire)) return false;
+  const uint32_t baud = baudRate_ == 0 ? 38400 : baudRate_.load();
+  const int64_t stillComingUs = 2000 + 4 * 10 * 1000000LL / baud;
+  return platform::NowUs() - lastByteUs_.load(std::memory_order_acquire) < stillComingUs;
+}
+
 void TRsDriver::OnReceive(std::string_view chunk, uint8_t& readCount) {
+  lastByteUs_.store(platform::NowUs(), std::memory_order_release);
   if (resetReceiver_.exchange(false)) receiver_.Reset();
   readCount = receiver_.Feed(chunk);
+  midFrame_.store(receiver_.State() != 0, std::memory_order_release);
 }

@@ -28,6 +28,7 @@ class TRsDriver final : public TPortDriver {
   uint32_t BaudRate() const { return baudRate_; }
   std::string PortName() const { return "COM" + std::to_string(portNumber_); }
   uint32_t ChecksumErrors() const { return checksumErrors_; }
+  bool ReceivePending() const override;
 
  private:
   void OpenPort();
@@ -39,5 +40,7 @@ class TRsDriver final : public TPortDriver {
   TRsReceiver receiver_;  // the receive thread's alone
   std::atomic<bool> resetReceiver_{false};
   std::atomic<uint32_t> checksumErrors_{0};
+  std::atomic<bool> midFrame_{false};
+  std::atomic<int64_t> lastByteUs_{0};
   std::unique_ptr<TDriverDelivery> delivery_;
 };

@@ -5,6 +5,7 @@
 
 #include "app/DebugLog.h"
 #include "runtime/MxMessage.h"
+#include "talk/PortDriver.h"
 #include "talk/TalkDevice.h"
 #include "talk/TalkServer.h"
 
@@ -130,6 +131,13 @@ void TServerActor::SendTransaction(TMxTask& task) {
     state_ = kResult;
     return;
   }
+  // Frames already received (a copy of the previous answer, say) go to the
+  // device first, where nobody awaits them: a sleep of 0 lets the delivery
+  // task, which runs below the workers, take its turn.
+  if (held_->Attached() && held_->PortDriver()->ReceivePending()) {
+    task.Sleep(0);
+    return;
+  }
   DrainAnswers();  // nothing left over may pass for this answer
   const bool sync = held_->OutOfStep;
   const std::string request = sync ? std::string{static_cast<char>(kStatusCommand), '\0'} : frame_;
@@ -166,7 +174,7 @@ void TServerActor::TakeSyncAnswer(TMxTask& task) {
     return;
   }
   held_->OutOfStep = false;
-  SendTransaction(task);
+  state_ = kSend;
 }
 
 void TServerActor::TakeAnswer(TMxTask& task) {
