@@ -1,0 +1,112 @@
+#include "script/RefObj.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "runtime/Exception.h"
+
+namespace slruntime {
+namespace detail {
+
+TRefObjManager* g_currentManager = nullptr;
+
+namespace {
+TRefObjManager& BuiltInManager() {
+  // Never destroyed: objects still pooled at exit must not be released while
+  // other static objects are already gone.
+  static TRefObjManager* const manager = new TRefObjManager;
+  return *manager;
+}
+}  // namespace
+
+TRefObjManager& UseBuiltInManager() {
+  g_currentManager = &BuiltInManager();
+  return *g_currentManager;
+}
+
+}  // namespace detail
+
+void SetRefObjManager(TRefObjManager* manager) {
+  detail::g_currentManager = manager ? manager : &detail::BuiltInManager();
+}
+
+}  // namespace slruntime
+
+TRefObj::TRefObj(bool autoRelease) {
+  ++slruntime::RefObjManager().objectCount_;
+  if (autoRelease) {
+    Retain();
+    AutoRelease();
+  }
+}
+
+TRefObj::~TRefObj() { --slruntime::RefObjManager().objectCount_; }
+
+void TRefObj::ReleaseLast() {
+  if (refCount_ == 0) throw Exception(std::string(ClassName()) + ".Release: reference counter is zero");
+  --refCount_;
+  TRefObjManager& manager = slruntime::RefObjManager();
+  --manager.refCount_;
+  if (refCount_ == 0) manager.Destroy(this);
+}
+
+void TRefObj::AutoRelease() {
+  if (refCount_ == 0)
+    throw Exception(std::string(ClassName()) + ".AutoRelease: reference counter is zero");
+  slruntime::RefObjManager().AddToPool(this);
+}
+
+void TRefObj::Free() {
+  if (refCount_ != 0) throw Exception("Error using reference counting");
+  slruntime::RefObjManager().Destroy(this);
+}
+
+TRefObjManager::TRefObjManager() { pool_.reserve(kInitialPoolCapacity); }
+
+TRefObjManager::~TRefObjManager() {
+  try {
+    DrainPool();
+  } catch (const std::exception&) {
+    // An over-released pooled object; nothing left to report it to.
+  }
+}
+
+void TRefObjManager::AddToPool(TRefObj* object) {
+  if (pool_.size() == pool_.capacity())
+    pool_.reserve(pool_.capacity() + std::max(kPoolGrowth, pool_.capacity() / 2));
+  pool_.push_back(object);
+}
+
+void TRefObjManager::Destroy(TRefObj* object) {
+  if (destroying_) {
+    pendingDestroy_.push_back(object);
+    return;
+  }
+  destroying_ = true;
+  delete object;
+  while (!pendingDestroy_.empty()) {
+    TRefObj* next = pendingDestroy_.back();
+    pendingDestroy_.pop_back();
+    delete next;
+  }
+  destroying_ = false;
+}
+
+void TRefObjManager::DrainPool() {
+  if (drainRunning_) return;
+  drainRunning_ = true;
+  draining_.swap(pool_);
+  if (pool_.capacity() < kInitialPoolCapacity) pool_.reserve(kInitialPoolCapacity);
+  std::string firstError;
+  for (TRefObj* object : draining_) {
+    try {
+      object->Release();
+    } catch (const std::exception& e) {
+      if (firstError.empty()) firstError = e.what();
+    }
+  }
+  draining_.clear();
+  drainRunning_ = false;
+  if (!firstError.empty()) throw Exception(firstError);
+}

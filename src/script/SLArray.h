@@ -1,0 +1,132 @@
+#pragma once
+// Ordered collections: TSLArray (entries may be nil), the code arrays
+// TSLBlock and TSLProcedure that the interpreter executes, and TSLStack, an
+// array addressed from its top. Each holds one reference to every non-nil
+// entry.
+#include <vector>
+
+#include "script/Composite.h"
+
+class TSLArray : public TSLCollection {
+ public:
+  static constexpr char kCompositeType = 'A';
+
+  explicit TSLArray(bool autoRelease) : TSLCollection(autoRelease) {}
+  const char* ClassName() const override { return "TSLArray"; }
+
+  // Appends nil entries, or deletes from the end (DelObjAtIndex) down to count.
+  void SetCount(int count) override;
+  int GetCount() const override { return static_cast<int>(entries_.size()); }
+  TSLObject* GetObjAtIndex(int index) const override;
+  // index == count appends.
+  void SetObjAtIndex(int index, TSLObject* object) override;
+  void DelObjAtIndex(int index) override;
+  void InsObjAtIndex(int index, TSLObject* object) override;
+  int IndexOfObject(const TSLObject* object) const override;
+  void Clear() override;
+
+  TSLComposite* Create() const override { return new TSLArray(false); }
+  void InitFromCompData(TSLCompData& data) override;
+  // Every entry in index order, nil included.
+  void EncodeContents(TEncoderInterface& encoder) override;
+  char GetCompositeType() const override { return kCompositeType; }
+  void DropContents() override { TSLArray::Clear(); }
+  void VisitParts(const std::function<void(TSLObject*)>& visit) const override {
+    for (TSLObject* entry : entries_) visit(entry);
+  }
+  // A plain array (also for blocks and procedures).
+  TSLObject* CopyWith(TSLCopier& copier) override;
+
+  // Capacity ahead of a bulk fill.
+  void Reserve(int count) { entries_.reserve(static_cast<size_t>(count)); }
+  // The entries in list order (for a stack: bottom first).
+  const std::vector<TSLObject*>& Entries() const { return entries_; }
+
+ protected:
+  ~TSLArray() override;
+  bool IsKindOfReceiver(const TSLObject* other) const override;
+  [[noreturn]] void OutOfBounds(const char* operation, int index) const;
+  // List positions, whatever the class's own indexing.
+  TSLObject* EntryAt(int position, int reportedIndex) const;
+  void SetEntryAt(int position, TSLObject* object);
+  void InsertEntryAt(int position, TSLObject* object);
+  void DeleteEntryAt(int position);
+
+ private:
+  std::vector<TSLObject*> entries_;
+};
+
+// Code: a new block is not executable; executing one hands it to the
+// interpreter, which runs its elements.
+class TSLBlock : public TSLArray {
+ public:
+  static constexpr char kCompositeType = 'B';
+
+  explicit TSLBlock(bool autoRelease) : TSLArray(autoRelease) {}
+  const char* ClassName() const override { return "TSLBlock"; }
+
+  bool IsExecutable() const override { return executable_; }
+  void SetExecutable(bool flag) override { executable_ = flag; }
+  void Execute(TSLContext& context) override;
+
+  TSLComposite* Create() const override { return new TSLBlock(false); }
+  char GetCompositeType() const override { return kCompositeType; }
+
+ protected:
+  bool IsKindOfReceiver(const TSLObject* other) const override;
+
+ private:
+  bool executable_ = false;
+};
+
+// A block of the form parameter array, body, result array (the interpreter
+// checks the form when it runs it).
+class TSLProcedure : public TSLBlock {
+ public:
+  static constexpr char kCompositeType = 'P';
+
+  explicit TSLProcedure(bool autoRelease) : TSLBlock(autoRelease) {}
+  const char* ClassName() const override { return "TSLProcedure"; }
+
+  void Execute(TSLContext& context) override;
+
+  TSLComposite* Create() const override { return new TSLProcedure(false); }
+  char GetCompositeType() const override { return kCompositeType; }
+
+ protected:
+  bool IsKindOfReceiver(const TSLObject* other) const override;
+};
+
+// Index 0 is the top: stack index i is list position count - 1 - i, so
+// SetObjAtIndex(count, x) (and Add) puts x at the bottom. Object text lists
+// the entries top first, which Add rebuilds in the same order.
+class TSLStack : public TSLArray {
+ public:
+  static constexpr char kCompositeType = 'S';
+
+  explicit TSLStack(bool autoRelease) : TSLArray(autoRelease) {}
+  const char* ClassName() const override { return "TSLStack"; }
+
+  TSLObject* GetObjAtIndex(int index) const override;
+  void SetObjAtIndex(int index, TSLObject* object) override;
+  void DelObjAtIndex(int index) override;
+  // Places object just below the one that was at index.
+  void InsObjAtIndex(int index, TSLObject* object) override;
+  int IndexOfObject(const TSLObject* object) const override;
+
+  // The new top; retained.
+  void Push(TSLObject* object);
+  // Removes the top. With handOut the top is returned pooled (nil stays
+  // nil); otherwise nullptr. An empty stack fails with the fetch message
+  // (handOut) or the delete message.
+  TSLObject* Pop(bool handOut);
+
+  TSLComposite* Create() const override { return new TSLStack(false); }
+  // Top first.
+  void EncodeContents(TEncoderInterface& encoder) override;
+  char GetCompositeType() const override { return kCompositeType; }
+  TSLObject* CopyWith(TSLCopier& copier) override;
+
+ protected:
+  bool IsKindOfReceiver(const TSLObject* other) const override;
+};

@@ -1,0 +1,117 @@
+#pragma once
+// The value root of the script language. Every value the interpreter
+// handles, every saved object and every configuration tree is made of
+// TSLObject descendants, shared by reference (TRefObj). This header also holds
+// the two walkers behind CopyObject and IsEqual, which keep deep copies and
+// comparisons finite on shared and cyclic structures.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "script/DbgInfo.h"
+#include "script/RefObj.h"
+
+class TEncoderInterface;
+class TSLContext;
+class TSLComposite;
+class TSLCopier;
+class TSLComparison;
+
+// The deepest nesting of composites that the decoder reads and that copies,
+// comparisons, walks and the encoder follow; deeper structures fail with a
+// "nesting too deep" error instead of exhausting the stack.
+constexpr int kSLMaxNesting = 1000;
+
+class TSLObject : public TRefObj {
+ public:
+  const char* ClassName() const override { return "TSLObject"; }
+
+  virtual bool IsExecutable() const { return false; }
+  virtual void SetExecutable(bool flag);
+  // Fails with "<class>.<operation>: method not implemented".
+  [[noreturn]] void NotImplemented(const char* operation) const;
+
+  // Writes the value through the encoder (object text).
+  virtual void Encode(TEncoderInterface& encoder);
+  // Takes over the value of source, which must be of the receiver's class.
+  // Assigning an object to itself changes nothing.
+  void AssignObject(TSLObject* source);
+  // A new pooled object with the same value (a deep copy for composites;
+  // shared and cyclic parts stay shared in the copy).
+  TSLObject* CopyObject();
+  bool IsEqual(const TSLObject* other) const;
+  // Runs the object in an interpreter context.
+  virtual void Execute(TSLContext& context);
+
+  // Set by the decoder; owned by the value.
+  TDbgInfo* GetDbgInfo() const { return dbgInfo_.get(); }
+  void SetDbgInfo(std::unique_ptr<TDbgInfo> info) { dbgInfo_ = std::move(info); }
+
+  // Cheap class test for the encoder and the walkers.
+  virtual TSLComposite* AsComposite() { return nullptr; }
+  const TSLComposite* AsComposite() const { return const_cast<TSLObject*>(this)->AsComposite(); }
+
+  // What CopyObject, AssignObject and IsEqual dispatch to. CopyWith answers
+  // an unpooled object (counter 0) or, for classes whose copy is the object
+  // itself, the receiver.
+  virtual TSLObject* CopyWith(TSLCopier& copier);
+  virtual void AssignWith(TSLObject* source, TSLCopier& copier);
+  virtual bool EqualsWith(const TSLObject* other, TSLComparison& comparison) const;
+
+ protected:
+  explicit TSLObject(bool autoRelease) : TRefObj(autoRelease) {}
+
+ private:
+  std::unique_ptr<TDbgInfo> dbgInfo_;
+};
+
+// The class name used in messages: "nil" for a missing object.
+inline const char* SLClassName(const TSLObject* object) {
+  return object ? object->ClassName() : "nil";
+}
+
+// One deep copy: remembers every composite it copied, so a composite met
+// again (shared, or a cycle back to an ancestor) maps to the same copy, and
+// limits the depth. When the copy fails, the composites it made are taken
+// apart and freed.
+class TSLCopier {
+ public:
+  TSLCopier() = default;
+  TSLCopier(const TSLCopier&) = delete;
+  TSLCopier& operator=(const TSLCopier&) = delete;
+  ~TSLCopier();
+
+  // The copy of source (nil for nil), unpooled or already held by the copy
+  // being built. Composites go through the map.
+  TSLObject* Copy(TSLObject* source);
+  // A composite's CopyWith registers its new, still empty copy before it
+  // copies the entries, so entries that lead back to the source find it.
+  // The copier holds every composite it created until Commit.
+  void Remember(const TSLObject* source, TSLObject* copy, bool createdHere = true);
+  // Called when the whole copy succeeded and the caller holds the result;
+  // without it the destructor takes apart and frees what was created.
+  void Commit();
+
+ private:
+  std::unordered_map<const TSLObject*, TSLObject*> copies_;
+  std::vector<TSLComposite*> created_;
+  int depth_ = 0;
+};
+
+// One deep comparison: pairs of composites under comparison on the current
+// path count as equal when met again (a cycle compares equal to a cycle of
+// the same shape), and the depth is limited.
+class TSLComparison {
+ public:
+  // nil equals only nil; otherwise a's EqualsWith decides.
+  bool Equal(const TSLObject* a, const TSLObject* b);
+  // Collections bracket the comparison of their entries; Enter answers
+  // false when the pair is already being compared further up.
+  bool Enter(const TSLObject* a, const TSLObject* b);
+  void Leave();
+
+ private:
+  std::vector<std::pair<const TSLObject*, const TSLObject*>> path_;
+};

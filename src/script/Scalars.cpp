@@ -1,0 +1,150 @@
+#include "script/Scalars.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "script/EncoderInterface.h"
+#include "script/NumberText.h"
+#include "script/ScriptErrors.h"
+
+namespace {
+
+// Casts source to the receiver's class for AssignObject, or fails.
+template <class T>
+T& AssignSource(const TSLObject& receiver, TSLObject* source) {
+  auto* typed = dynamic_cast<T*>(source);
+  if (!typed)
+    slerrors::RaiseInvalidCast(receiver.ClassName(), "AssignObject", receiver.ClassName(),
+                               SLClassName(source));
+  return *typed;
+}
+
+bool InInt64Range(double value) {
+  // Both bounds are exact powers of two; NaN fails both tests.
+  return value >= -9223372036854775808.0 && value < 9223372036854775808.0;
+}
+
+}  // namespace
+
+// TSLLongint
+
+void TSLLongint::SetReal(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!InInt64Range(rounded))
+    throw EConvertError("TSLLongint.SetReal: real value " + sltext::FormatGeneral(value) +
+                        " out of integer range");
+  value_ = static_cast<int64_t>(rounded);
+}
+
+std::string TSLLongint::GetString() const {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value_);
+  return std::string(buffer, result.ptr);
+}
+
+void TSLLongint::SetString(std::string_view text) {
+  const auto parsed = sltext::ParseInteger(text);
+  if (parsed.status == sltext::ParseStatus::kOutOfRange)
+    throw EConvertError("TSLLongint.SetString: integer '" + std::string(text) + "' out of range");
+  if (parsed.status != sltext::ParseStatus::kOk)
+    throw EConvertError("TSLLongint.SetString: '" + std::string(text) + "' is not a valid integer");
+  value_ = parsed.value;
+}
+
+void TSLLongint::Encode(TEncoderInterface& encoder) { encoder.WriteInteger(value_); }
+
+TSLObject* TSLLongint::CopyWith(TSLCopier&) { return new TSLLongint(false, value_); }
+
+void TSLLongint::AssignWith(TSLObject* source, TSLCopier&) {
+  value_ = AssignSource<TSLLongint>(*this, source).GetInteger();
+}
+
+bool TSLLongint::EqualsWith(const TSLObject* other, TSLComparison&) const {
+  const auto* number = dynamic_cast<const TSLNumber*>(other);
+  if (!number) return false;
+  if (const auto* real = dynamic_cast<const TSLDouble*>(number)) {
+    // A real that no integer matches (NaN, out of range) is simply unequal.
+    const double truncated = std::trunc(real->GetReal());
+    return InInt64Range(truncated) && static_cast<int64_t>(truncated) == value_;
+  }
+  return number->GetInteger() == value_;
+}
+
+// TSLDouble
+
+int64_t TSLDouble::GetInteger() const {
+  const double truncated = std::trunc(value_);
+  if (!InInt64Range(truncated))
+    throw EConvertError("TSLDouble.GetInteger: real value " + sltext::FormatGeneral(value_) +
+                        " out of integer range");
+  return static_cast<int64_t>(truncated);
+}
+
+std::string TSLDouble::GetString() const { return sltext::FormatGeneral(value_); }
+
+void TSLDouble::SetString(std::string_view text) {
+  const auto parsed = sltext::ParseReal(text);
+  if (parsed.status == sltext::ParseStatus::kOutOfRange)
+    throw EConvertError("TSLDouble.SetString: real '" + std::string(text) + "' out of range");
+  if (parsed.status != sltext::ParseStatus::kOk)
+    throw EConvertError("TSLDouble.SetString: '" + std::string(text) + "' is not a valid real");
+  value_ = parsed.value;
+}
+
+void TSLDouble::Encode(TEncoderInterface& encoder) { encoder.WriteReal(value_); }
+
+TSLObject* TSLDouble::CopyWith(TSLCopier&) { return new TSLDouble(false, value_); }
+
+void TSLDouble::AssignWith(TSLObject* source, TSLCopier&) {
+  value_ = AssignSource<TSLDouble>(*this, source).GetReal();
+}
+
+bool TSLDouble::EqualsWith(const TSLObject* other, TSLComparison&) const {
+  const auto* number = dynamic_cast<const TSLNumber*>(other);
+  return number && number->GetReal() == value_;
+}
+
+// TSLString
+
+void TSLString::Encode(TEncoderInterface& encoder) { encoder.WriteString(text_); }
+
+TSLObject* TSLString::CopyWith(TSLCopier&) { return new TSLString(false, text_); }
+
+void TSLString::AssignWith(TSLObject* source, TSLCopier&) {
+  text_ = AssignSource<TSLString>(*this, source).GetText();
+}
+
+bool TSLString::EqualsWith(const TSLObject* other, TSLComparison&) const {
+  const auto* text = dynamic_cast<const TSLString*>(other);
+  return text && text->text_ == text_;
+}
+
+// TSLBoolean
+
+void TSLBoolean::Encode(TEncoderInterface& encoder) { encoder.WriteBoolean(value_); }
+
+TSLObject* TSLBoolean::CopyWith(TSLCopier&) { return new TSLBoolean(false, value_); }
+
+void TSLBoolean::AssignWith(TSLObject* source, TSLCopier&) {
+  value_ = AssignSource<TSLBoolean>(*this, source).GetValue();
+}
+
+bool TSLBoolean::EqualsWith(const TSLObject* other, TSLComparison&) const {
+  const auto* boolean = dynamic_cast<const TSLBoolean*>(other);
+  return boolean && boolean->value_ == value_;
+}
+
+// TSLIdent
+
+void TSLIdent::Encode(TEncoderInterface& encoder) { encoder.WriteIdent(name_, executable_); }
+
+TSLObject* TSLIdent::CopyWith(TSLCopier&) { return new TSLIdent(false, name_, executable_); }
+
+void TSLIdent::AssignWith(TSLObject* source, TSLCopier&) {
+  name_ = AssignSource<TSLIdent>(*this, source).GetName();
+}
+
+bool TSLIdent::EqualsWith(const TSLObject* other, TSLComparison&) const {
+  const auto* ident = dynamic_cast<const TSLIdent*>(other);
+  return ident && ident->name_ == name_;
+}
