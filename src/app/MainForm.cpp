@@ -48,6 +48,11 @@ TMainForm::~TMainForm() {
   dispatcher_.reset();
   messagePool_.reset();
   segmentPool_.reset();
+  if (refObjManager_) {
+    refObjManager_->DrainPool();
+    if (&slruntime::RefObjManager() == refObjManager_.get()) slruntime::SetRefObjManager(nullptr);
+    refObjManager_.reset();
+  }
   if (scheduler_ && mxruntime::MainScheduler() == scheduler_.get()) mxruntime::SetMainScheduler(nullptr);
   FormDestroy();
 }
@@ -66,6 +71,9 @@ void TMainForm::FormCreate() {
   logWindowManager_ = std::make_unique<TLogWindowManager>(ports_.logWindows);
   logWindowManager_->OnOpen = [this](IAppWindow& window) { RegisterWindow(window); };
   logWindowManager_->OnClose = [this](IAppWindow& window) { UnregisterWindow(window); };
+
+  refObjManager_ = std::make_unique<TRefObjManager>();
+  slruntime::SetRefObjManager(refObjManager_.get());
 
   programDir_ = platform::ProgramDirOf(executablePath_);
 
@@ -370,8 +378,9 @@ void TMainForm::WaitOnMainSignal(TMxTask& task) {
   task.WaitFor(*mainSignal_, kMxInfinite);
 }
 
+// A pooled script object that no container took lives until here, at most
+// about a second.
 void TMainForm::HousekeepingStep(TMxTask& task) {
-  // The reference-object manager's autorelease pool is drained here once it
-  // exists; the task already keeps its one-second rhythm.
+  if (refObjManager_) refObjManager_->DrainPool();
   task.Sleep(1000);
 }

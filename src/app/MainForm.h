@@ -22,6 +22,7 @@
 #include "runtime/MxMessageDispatcher.h"
 #include "runtime/MxScheduler.h"
 #include "runtime/MxTaskControl.h"
+#include "script/RefObj.h"
 #include "talk/CommDriver.h"
 #include "talk/TalkServer.h"
 
@@ -143,6 +144,7 @@ class TMainForm {
   TScriptStarter scripts_;
   std::unique_ptr<TObjectRegistryManager> registry_;
   std::unique_ptr<TDebugManager> debugManager_;
+  std::unique_ptr<TRefObjManager> refObjManager_;
   TDebugManager::Writer mainFormWriter_;  // channel 2: kept, not written through
   std::unique_ptr<TLogWindowManager> logWindowManager_;
   std::unique_ptr<TCommPortManager> commPortManager_;

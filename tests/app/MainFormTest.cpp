@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "runtime/Exception.h"
+#include "script/Scalars.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
@@ -138,6 +139,21 @@ TEST(DeviceNaming, FirstFreeNumberFromCountPlusOne) {
       {{"Box1", "Other"}, "BOX3"},
   };
   for (const auto& c : cases) EXPECT_EQ(TMainForm::ChooseDeviceName(c.names), c.next);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainForm, HousekeepingDrainsTheAutoreleasePool) {
+  Create({"SERVER", "-NoForm"});
+  int64_t countWhilePooled = -1;
+  Run(300, [&] {
+    new TSLString(true, "pooled and never stored");
+    countWhilePooled = slruntime::RefObjManager().ObjectCount();
+  });
+  EXPECT_EQ(countWhilePooled, 1);
+  EXPECT_EQ(slruntime::RefObjManager().ObjectCount(), 0) << "the housekeeping task released it";
 }
 
 }  // namespace
