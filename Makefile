@@ -29,13 +29,14 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# With a display: the program's windows. Without: the program headless.
+# The drive simulator and the program with COM1 mapped to it: with a display
+# the program's windows, without one the program headless.
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  $(BUILD)/bin/dravoneth; \
+	  tools/run-with-simulator.sh $(BUILD); \
 	else \
 	  echo "No display: running headless (-NoForm)."; \
-	  $(BUILD)/bin/dravoneth -NoForm -NoAuto; \
+	  tools/run-with-simulator.sh $(BUILD) -NoForm -NoAuto; \
 	fi
 
 # AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime and the main form.
