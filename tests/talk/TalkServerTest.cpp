@@ -109,6 +109,22 @@ TEST_F(TalkServerFixture, PendingAnswerExtendsTheWait) {
   EXPECT_EQ(Ask(server->TransactionNode(), {{"5", "0", "6", "12", "0", "1", "0", "AA", "55"}}), "5\t0\t2\t12\t0");
 }
 
+TEST_F(TalkServerFixture, ClosingADeviceDuringItsTransactionIsSafe) {
+  Open("COM1");
+  TMessageWriter writer;
+  TMxMessage* m = writer.NewMessage();
+  writer.PutCommand("9");
+  for (const char* p : {"0", "6", "12", "0", "1", "0", "AA", "55"}) writer.PutParameter(p);  // pends 1.5 s
+  m->SetAddress(server->TransactionNode(), 0, 3);
+  client.SendMessage(m);
+  std::this_thread::sleep_for(100ms);  // the worker now waits for the final answer
+  EXPECT_EQ(Ask(server->ControlNode(), {{"CloseDevice", "0"}}), "CloseDevice\tOK");
+  const std::string result = Await(8000);
+  EXPECT_EQ(result.substr(0, 2), "9\t") << "the transaction still gets its result line";
+  EXPECT_EQ(Kit::ResultOf(Transact(0, Bytes({0x10, 0x00, 0x10, 0x00}))), "B0") << "the handle is gone";
+  EXPECT_EQ(Open("COM1"), "OpenDevice\tOK\t1") << "and the port can be opened again";
+}
+
 TEST_F(TalkServerFixture, FramesNobodyAwaitsGoToTheClientAsNotifications) {
   Open("COM1");
   setAsideNotifications = false;
