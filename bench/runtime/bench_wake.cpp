@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeadlessLoopThread.h"
 #include "Stats.h"
 #include "platform/Clock.h"
 #include "platform/EventFd.h"
@@ -45,33 +46,6 @@ struct Probe {
   TMxTaskPtr task;
 };
 
-// The program's headless main loop on its own thread.
-class HeadlessLoop {
- public:
-  explicit HeadlessLoop(TMxScheduler& scheduler) : scheduler_(scheduler) {
-    scheduler_.SetWakeHook([this] { event_.Set(); });
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~HeadlessLoop() {
-    stop_ = true;
-    event_.Set();
-    thread_.join();
-  }
-
- private:
-  void Run() {
-    pollfd pfd{event_.Fd(), POLLIN, 0};
-    while (!stop_) {
-      if (!scheduler_.Idle()) continue;
-      poll(&pfd, 1, -1);
-      event_.Drain();
-    }
-  }
-  TMxScheduler& scheduler_;
-  platform::EventFd event_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 // Polls gently so the measuring thread does not compete for a core.
 bool AwaitFor(const std::function<bool()>& done) {
