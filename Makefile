@@ -39,7 +39,7 @@ run: build
 	  tools/run-with-simulator.sh $(BUILD) -NoForm -NoAuto; \
 	fi
 
-# AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime and the main form.
+# AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime, messages, main form and talk server.
 sanitize: asan tsan
 
 asan: deps
@@ -49,7 +49,7 @@ asan: deps
 
 tsan: deps
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DDRAVONETH_SANITIZE=thread -DDRAVONETH_WITH_UI=OFF -DDRAVONETH_WITH_BENCH=OFF
-	cmake --build build-tsan -j $(JOBS) --target test_runtime test_app
+	cmake --build build-tsan -j $(JOBS) --target test_runtime test_messages test_app test_talk
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT'
 
 bench: build

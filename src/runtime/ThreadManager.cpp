@@ -24,8 +24,11 @@ void TThreadClient::SetInterest(short interest) {
 }
 
 void TThreadClient::Release() {
+  // Once the flag is set the manager may free this client at any moment:
+  // nothing of it may be touched after the store.
+  TThreadManager& manager = manager_;
   releaseRequested_.store(true, std::memory_order_release);
-  manager_.change_.Set();
+  manager.change_.Set();
 }
 
 TThreadManager::TThreadManager(std::string name, std::string className)
