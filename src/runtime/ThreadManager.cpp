@@ -24,10 +24,15 @@ void TThreadClient::SetInterest(short interest) {
 }
 
 void TThreadClient::Release() {
-  // Once the flag is set the manager may free this client at any moment:
-  // nothing of it may be touched after the store.
   TThreadManager& manager = manager_;
-  releaseRequested_.store(true, std::memory_order_release);
+  {
+    std::unique_lock lock(manager.signalLock_);
+    releaseRequested_.store(true, std::memory_order_release);
+    if (!manager.IsCurrentThread())
+      manager.signalDone_.wait(lock, [&] { return manager.signaling_ != this; });
+  }
+  // From here the manager may free this client at any moment: nothing of it
+  // is touched any more.
   manager.change_.Set();
 }
 
@@ -101,7 +106,11 @@ void TThreadManager::Run() {
       entry += sourceIndex[k] >= 0 ? 2 : 1;
       if (eventReady == 0 && sourceReady == 0) continue;
       if (eventReady != 0) client.event_.Drain();
-      if (client.ReleaseRequested() || !client.OnSignal) continue;
+      {
+        std::lock_guard lock(signalLock_);
+        if (client.ReleaseRequested() || !client.OnSignal) continue;
+        signaling_ = &client;
+      }
       try {
         client.OnSignal(client, sourceReady);
       } catch (const std::exception& e) {
@@ -109,6 +118,11 @@ void TThreadManager::Run() {
       } catch (...) {
         mxruntime::ReportError(Name() + ": OnSignal failed");
       }
+      {
+        std::lock_guard lock(signalLock_);
+        signaling_ = nullptr;
+      }
+      signalDone_.notify_all();
     }
     if (fds[0].revents != 0) {
       change_.Drain();

@@ -5,6 +5,7 @@
 // calls the client's OnSignal on that thread. At most 16 clients; used by
 // "CommPortManager" and "TalkServer".
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,7 +30,9 @@ class TThreadClient {
   short Interest() const { return interest_.load(std::memory_order_acquire); }
   int SourceFd() const { return sourceFd_.load(std::memory_order_acquire); }
   // Hands the client back; the manager frees it on its thread. The caller
-  // must not use it afterwards, and its OnSignal is not called again.
+  // must not use it afterwards, and its OnSignal is not called again: a call
+  // in progress on the manager's thread has returned when Release returns
+  // (unless Release is called from inside it), so the owner may go.
   void Release();
   bool ReleaseRequested() const { return releaseRequested_.load(std::memory_order_acquire); }
   TThreadManager& Manager() const { return manager_; }
@@ -68,6 +71,10 @@ class TThreadManager : public TOurThread {
   void FreeReleasedClients();
 
   const std::string className_;
+  // The client whose OnSignal runs now; Release waits until it is not this.
+  std::mutex signalLock_;
+  std::condition_variable signalDone_;
+  TThreadClient* signaling_ = nullptr;
   mutable std::mutex lock_;
   std::vector<std::unique_ptr<TThreadClient>> clients_;
   platform::EventFd change_;

@@ -69,15 +69,17 @@ void TCommPort::OpenPort(TThreadManager& threadManager) {
 }
 
 void TCommPort::ClosePort() {
-  std::lock_guard lock(receiveLock_);
-  if (!line_.IsOpen()) return;
+  // First the client, without the receive lock: its release waits for a
+  // receive in progress, which needs that lock.
+  TThreadClient* client;
   {
     std::lock_guard clientLock(clientLock_);
-    if (client_ != nullptr) {
-      client_->Release();
-      client_ = nullptr;
-    }
+    client = client_;
+    client_ = nullptr;
   }
+  if (client != nullptr) client->Release();
+  std::lock_guard lock(receiveLock_);
+  if (!line_.IsOpen()) return;
   {
     std::lock_guard writes(writeLock_);
     writeQueue_.clear();
