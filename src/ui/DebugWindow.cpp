@@ -38,6 +38,8 @@ TDebugWindow::TDebugWindow(TDebugManager& manager, TFilterEditor& filterEditor)
   layout->addWidget(memo_);
 
   memo_->setReadOnly(true);
+  // No keyboard cursor: a blinking caret would repaint an idle window twice a second.
+  memo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   memo_->setMaximumBlockCount(kMaxLines);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo_->appendPlainText(QStringLiteral("Debug Window"));
