@@ -13,6 +13,9 @@
 #include "platform/ProgramPath.h"
 #include "runtime/Exception.h"
 #include "runtime/MxRuntime.h"
+#include "script/ArchiveStorage.h"
+#include "script/ClipboardStorage.h"
+#include "script/FileStorage.h"
 #include "talk/PortMap.h"
 #include "talk/RsDriver.h"
 #include "talk/Tp1Driver.h"
@@ -48,6 +51,7 @@ TMainForm::~TMainForm() {
   dispatcher_.reset();
   messagePool_.reset();
   segmentPool_.reset();
+  storageManager_.reset();
   if (refObjManager_) {
     refObjManager_->DrainPool();
     if (&slruntime::RefObjManager() == refObjManager_.get()) slruntime::SetRefObjManager(nullptr);
@@ -76,6 +80,15 @@ void TMainForm::FormCreate() {
   slruntime::SetRefObjManager(refObjManager_.get());
 
   programDir_ = platform::ProgramDirOf(executablePath_);
+  storageManager_ = std::make_unique<TStorageManager>(programDir_);
+  storageManager_->SetWarningSink([](const std::string& text) { DebugWarning(text); });
+  registry_->RegisterObject(storageManager_.get(), "StorageManager", "StorageManager", 1, 0);
+  for (const char* dir : {"Archives\\", "Packages\\", "PackInst\\", "Packages\\CurveCreator\\", "UnitService\\",
+                          "ParTrees\\", "Firmware\\", "Actuators\\"})
+    storageManager_->AddSearchPath(programDir_ + dir);
+  storageManager_->RegisterPlugin(std::make_unique<TFileStoragePlugin>(*storageManager_), true);
+  storageManager_->RegisterPlugin(std::make_unique<TArchiveStoragePlugin>(*storageManager_), true);
+  storageManager_->RegisterPlugin(std::make_unique<TClipboardStoragePlugin>(*storageManager_, clipboard_), false);
 
   commandLine_ = TCommandLine::Parse(args_);
   for (const std::string& message : commandLine_.duplicationMessages)

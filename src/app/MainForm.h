@@ -22,7 +22,9 @@
 #include "runtime/MxMessageDispatcher.h"
 #include "runtime/MxScheduler.h"
 #include "runtime/MxTaskControl.h"
+#include "script/Clipboard.h"
 #include "script/RefObj.h"
+#include "script/StorageManager.h"
 #include "talk/CommDriver.h"
 #include "talk/TalkServer.h"
 
@@ -99,6 +101,7 @@ class TMainForm {
   TDebugManager& DebugManager() { return *debugManager_; }
   TLogWindowManager& LogWindowManager() { return *logWindowManager_; }
   TCommPortManager& CommPortManager() { return *commPortManager_; }
+  TStorageManager& StorageManager() { return *storageManager_; }
   // Shutdown: the worker threads end before the objects their callbacks reach.
   void StopWorkerThreads();
   const TCommandLine& CommandLine() const { return commandLine_; }
@@ -145,6 +148,9 @@ class TMainForm {
   std::unique_ptr<TObjectRegistryManager> registry_;
   std::unique_ptr<TDebugManager> debugManager_;
   std::unique_ptr<TRefObjManager> refObjManager_;
+  // Headless and, until the windows bring theirs, windowed too.
+  TMemoryClipboard clipboard_;
+  std::unique_ptr<TStorageManager> storageManager_;
   TDebugManager::Writer mainFormWriter_;  // channel 2: kept, not written through
   std::unique_ptr<TLogWindowManager> logWindowManager_;
   std::unique_ptr<TCommPortManager> commPortManager_;

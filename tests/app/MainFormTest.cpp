@@ -18,6 +18,9 @@ TEST_F(MainForm, HeadlessWithoutScriptsClosesAtTheFirstIdleStep) {
   EXPECT_TRUE(shell.calls.empty()) << "no window is opened with -NoForm";
   EXPECT_EQ(form->ToolMenu().size(), 7u);
   EXPECT_EQ(form->TalkServerNode(), 0) << "drive requests are addressed to the first node";
+  std::vector<std::string> registered;
+  for (size_t i = 0; i < form->ObjectRegistry().Count(); ++i) registered.push_back(form->ObjectRegistry().Items(i).Name);
+  EXPECT_EQ(registered, (std::vector<std::string>{"DebugManager", "StorageManager", "MainScheduler"}));
 }
 
 TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {
@@ -147,13 +150,14 @@ namespace {
 
 TEST_F(MainForm, HousekeepingDrainsTheAutoreleasePool) {
   Create({"SERVER", "-NoForm"});
-  int64_t countWhilePooled = -1;
+  int64_t countBefore = -1, countWhilePooled = -1;
   Run(300, [&] {
+    countBefore = slruntime::RefObjManager().ObjectCount();
     new TSLString(true, "pooled and never stored");
     countWhilePooled = slruntime::RefObjManager().ObjectCount();
   });
-  EXPECT_EQ(countWhilePooled, 1);
-  EXPECT_EQ(slruntime::RefObjManager().ObjectCount(), 0) << "the housekeeping task released it";
+  EXPECT_EQ(countWhilePooled, countBefore + 1);
+  EXPECT_EQ(slruntime::RefObjManager().ObjectCount(), countBefore) << "the housekeeping task released it";
 }
 
 }  // namespace
