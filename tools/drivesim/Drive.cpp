@@ -39,12 +39,12 @@ Drive::Drive(const DriveImage& image, std::function<double()> clockMs, uint32_t 
     memory_.Write(byte, w.data);
   }
   for (const ImageLiveSignal& l : image.live) {
-    LiveSignalSpec spec = l.spec;
-    spec.firstByte = l.unitAddress * unit;
-    if (!memory_.IsMapped(spec.firstByte, LiveTypeBytes(spec.type))) {
+    LiveSignalDef def = l.def;
+    def.firstByte = l.unitAddress * unit;
+    if (!memory_.IsMapped(def.firstByte, LiveTypeBytes(def.type))) {
       throw ImageError(l.where, "live signal address is not mapped");
     }
-    live_.Define(spec);
+    live_.Define(def);
   }
   live_.Seed(seed);
   memory_.KeepPowerUpRam();

@@ -205,7 +205,7 @@ class LineParser {
     if (!type) Fail("live TYPE must be u16, s16, u32, s32, u48, s48 or f32d");
     auto gen = ParseLiveGenerator(w[3]);
     if (!gen) Fail("live GEN must be tick, sine, triangle, ramp, const or bits");
-    LiveSignalSpec& s = live.spec;
+    LiveSignalDef& s = live.def;
     s.type = *type;
     s.generator = *gen;
     for (size_t i = 4; i < w.size(); ++i) {

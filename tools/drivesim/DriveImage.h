@@ -48,7 +48,7 @@ struct ImageWrite {
 
 struct ImageLiveSignal {
   uint64_t unitAddress = 0;
-  LiveSignalSpec spec;  // spec.firstByte is set when the drive is built
+  LiveSignalDef def;  // def.firstByte is set when the drive is built
   ImageWhere where;
 };
 

@@ -72,48 +72,48 @@ double DecodeDriveFloat(uint32_t word) {
   return (word >> 24) & 0x80 ? -magnitude : magnitude;
 }
 
-void LiveSignals::Define(const LiveSignalSpec& spec) {
-  for (size_t i = 0; i < specs_.size(); ++i) {
-    if (specs_[i].firstByte == spec.firstByte) {
-      specs_[i] = spec;
+void LiveSignals::Define(const LiveSignalDef& def) {
+  for (size_t i = 0; i < defs_.size(); ++i) {
+    if (defs_[i].firstByte == def.firstByte) {
+      defs_[i] = def;
       overridden_[i] = false;
       return;
     }
   }
-  specs_.push_back(spec);
+  defs_.push_back(def);
   overridden_.push_back(false);
 }
 
-std::vector<uint8_t> LiveSignals::Generate(const LiveSignalSpec& spec, const LiveTime& time) {
-  const size_t width = LiveTypeBytes(spec.type);
+std::vector<uint8_t> LiveSignals::Generate(const LiveSignalDef& def, const LiveTime& time) {
+  const size_t width = LiveTypeBytes(def.type);
   bool analogue = false;
   double value = 0;
-  switch (spec.generator) {
+  switch (def.generator) {
     case LiveGenerator::Tick:
       value = std::floor(time.ms);
       break;
     case LiveGenerator::Sine:
-      value = spec.offset + spec.amplitude * std::sin(2 * std::numbers::pi * time.ms / spec.periodMs);
+      value = def.offset + def.amplitude * std::sin(2 * std::numbers::pi * time.ms / def.periodMs);
       analogue = true;
       break;
     case LiveGenerator::Triangle: {
       // Starts at 0, rises to +amp at a quarter period, falls to -amp at three quarters.
-      const double phase = time.ms / spec.periodMs - std::floor(time.ms / spec.periodMs);
+      const double phase = time.ms / def.periodMs - std::floor(time.ms / def.periodMs);
       const double unit = phase < 0.25 ? 4 * phase : phase < 0.75 ? 2 - 4 * phase : 4 * phase - 4;
-      value = spec.offset + spec.amplitude * unit;
+      value = def.offset + def.amplitude * unit;
       analogue = true;
       break;
     }
     case LiveGenerator::Ramp:
-      value = std::floor(spec.perMs * (spec.whileRunning ? time.runningMs : time.ms));
+      value = std::floor(def.perMs * (def.whileRunning ? time.runningMs : time.ms));
       break;
     case LiveGenerator::Const:
-      value = spec.value;
+      value = def.value;
       break;
     case LiveGenerator::Bits: {
       uint64_t bits = 0;
-      for (size_t b = 0; b < spec.bitPeriodsMs.size(); ++b) {
-        const double period = spec.bitPeriodsMs[b];
+      for (size_t b = 0; b < def.bitPeriodsMs.size(); ++b) {
+        const double period = def.bitPeriodsMs[b];
         if (period > 0 && static_cast<uint64_t>(std::floor(2 * time.ms / period)) % 2 == 0)
           bits |= uint64_t{1} << b;
       }
@@ -123,19 +123,19 @@ std::vector<uint8_t> LiveSignals::Generate(const LiveSignalSpec& spec, const Liv
   }
   if (analogue && noise_ > 0) {
     // The float signal stands for a value divided by 1000 (sine / 1000), so its noise is too.
-    const double amplitude = spec.type == LiveType::F32d ? noise_ / 1000 : noise_;
+    const double amplitude = def.type == LiveType::F32d ? noise_ / 1000 : noise_;
     value += std::uniform_real_distribution<double>(-amplitude, amplitude)(random_);
   }
 
   std::vector<uint8_t> out;
-  if (spec.type == LiveType::F32d) {
+  if (def.type == LiveType::F32d) {
     PutLe(out, EncodeDriveFloat(value), 4);
     return out;
   }
-  const bool isSigned = spec.type == LiveType::S16 || spec.type == LiveType::S32 || spec.type == LiveType::S48;
+  const bool isSigned = def.type == LiveType::S16 || def.type == LiveType::S32 || def.type == LiveType::S48;
   const int bits = static_cast<int>(width * 8);
   int64_t raw;
-  if (analogue || spec.generator == LiveGenerator::Const) {
+  if (analogue || def.generator == LiveGenerator::Const) {
     // Values that stand for a quantity saturate; counters (tick, ramp, bits) wrap.
     const double lo = isSigned ? -std::ldexp(1.0, bits - 1) : 0.0;
     const double hi = isSigned ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
@@ -152,8 +152,8 @@ std::vector<uint8_t> LiveSignals::Generate(const LiveSignalSpec& spec, const Liv
 
 void LiveSignals::Overlay(uint64_t firstByte, std::span<uint8_t> out, const LiveTime& time) {
   const uint64_t end = firstByte + out.size();
-  for (size_t i = 0; i < specs_.size(); ++i) {
-    const LiveSignalSpec& s = specs_[i];
+  for (size_t i = 0; i < defs_.size(); ++i) {
+    const LiveSignalDef& s = defs_[i];
     const uint64_t sEnd = s.firstByte + LiveTypeBytes(s.type);
     if (overridden_[i] || s.firstByte >= end || sEnd <= firstByte) continue;
     const auto bytes = Generate(s, time);
@@ -165,8 +165,8 @@ void LiveSignals::Overlay(uint64_t firstByte, std::span<uint8_t> out, const Live
 
 void LiveSignals::TakeOver(uint64_t firstByte, uint64_t count, DriveMemory& memory, const LiveTime& time) {
   const uint64_t end = firstByte + count;
-  for (size_t i = 0; i < specs_.size(); ++i) {
-    const LiveSignalSpec& s = specs_[i];
+  for (size_t i = 0; i < defs_.size(); ++i) {
+    const LiveSignalDef& s = defs_[i];
     const uint64_t sEnd = s.firstByte + LiveTypeBytes(s.type);
     if (overridden_[i] || s.firstByte >= end || sEnd <= firstByte) continue;
     if (memory.IsMapped(s.firstByte, sEnd - s.firstByte)) memory.Write(s.firstByte, Generate(s, time));

@@ -22,7 +22,7 @@ std::optional<LiveType> ParseLiveType(std::string_view text);
 std::optional<LiveGenerator> ParseLiveGenerator(std::string_view text);
 size_t LiveTypeBytes(LiveType type);
 
-struct LiveSignalSpec {
+struct LiveSignalDef {
   uint64_t firstByte = 0;
   LiveType type = LiveType::U16;
   LiveGenerator generator = LiveGenerator::Tick;
@@ -49,7 +49,7 @@ double DecodeDriveFloat(uint32_t word);
 
 class LiveSignals {
  public:
-  void Define(const LiveSignalSpec& spec);  // replaces a signal at the same address
+  void Define(const LiveSignalDef& def);  // replaces a signal at the same address
   void Seed(uint32_t seed) { random_.seed(seed); }
   void SetNoise(double amplitude) { noise_ = amplitude; }
 
@@ -62,10 +62,10 @@ class LiveSignals {
   void ClearOverrides();
 
   // The signal's raw little-endian bytes now.
-  std::vector<uint8_t> Generate(const LiveSignalSpec& spec, const LiveTime& time);
+  std::vector<uint8_t> Generate(const LiveSignalDef& def, const LiveTime& time);
 
  private:
-  std::vector<LiveSignalSpec> specs_;
+  std::vector<LiveSignalDef> defs_;
   std::vector<bool> overridden_;
   double noise_ = 0;
   std::mt19937 random_{1};
