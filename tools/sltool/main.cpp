@@ -1,0 +1,91 @@
+// sltool: the command-line companion for the program's object text and ".sla"
+// archives.
+//   sltool pack ARCHIVE ENTRY=FILE...   put object text files into an archive
+//   sltool list ARCHIVE                 the archive's entries, one per line
+//   sltool decode FILE                  read object text and write it back out
+// Entry names keep their backslashes ("Config\Orvatek.ini"). Errors go to
+// stderr and end with status 1; usage errors with status 2.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ProgramPath.h"
+#include "script/Archive.h"
+#include "script/ObjectText.h"
+#include "script/RefObj.h"
+#include "script/StorageManager.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("sltool: can't read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int Pack(TStorageManager& storage, const std::string& archivePath, const std::vector<std::string>& items) {
+  TSLArchive archive(storage, archivePath, false);
+  TSLObjectText text;
+  for (const std::string& item : items) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == item.size()) {
+      std::cerr << "sltool: expected ENTRY=FILE, got '" << item << "'\n";
+      return 2;
+    }
+    const std::string entry = item.substr(0, eq), file = item.substr(eq + 1);
+    TSLObject* object = text.TextToObject(ReadFile(file));
+    if (object == nullptr) throw std::runtime_error("sltool: " + file + " holds no object");
+    if (archive.HasEntry(entry)) archive.RemoveEntry(entry);
+    archive.AddEntry(entry, sfASCII, object);
+  }
+  archive.Save();
+  return 0;
+}
+
+int List(TStorageManager& storage, const std::string& archivePath) {
+  TSLArchive archive(storage, archivePath, false);
+  if (!archive.OnDisk()) throw std::runtime_error("sltool: no archive " + archivePath);
+  for (const std::string& name : archive.EntryNames())
+    std::cout << name << '\t' << archive.GetEntry(name).dataLength << '\n';
+  return 0;
+}
+
+int Decode(const std::string& file) {
+  TSLObjectText text;
+  TSLObject* object = text.TextToObject(ReadFile(file));
+  std::cout << (object != nullptr ? text.ObjectToText(object) : std::string()) << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 2 || (args[0] != "pack" && args[0] != "list" && args[0] != "decode") ||
+      (args[0] == "pack" && args.size() < 3)) {
+    std::cerr << "usage: sltool pack ARCHIVE ENTRY=FILE... | sltool list ARCHIVE | sltool decode FILE\n";
+    return 2;
+  }
+  int status = 1;
+  {
+    TRefObjManager objects;
+    slruntime::SetRefObjManager(&objects);
+    try {
+      TStorageManager storage(platform::CurrentDir() + "/");
+      if (args[0] == "pack") status = Pack(storage, args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+      if (args[0] == "list") status = List(storage, args[1]);
+      if (args[0] == "decode") status = Decode(args[1]);
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << '\n';
+      status = 1;
+    }
+    objects.DrainPool();
+    slruntime::SetRefObjManager(nullptr);
+  }
+  return status;
+}
