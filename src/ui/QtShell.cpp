@@ -28,7 +28,7 @@ class TServerForm final : public QWidget {
  public:
   explicit TServerForm(TMainForm& form) : form_(form) {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Sharing drive connections on TCP port 8000"), this));
+    layout->addWidget(new QLabel(QStringLiteral("Dravoneth is running as a server."), this));
     resize(320, 80);
   }
 
