@@ -1,8 +1,8 @@
 #include "app/HeadlessUi.h"
 
-#include <unistd.h>
-
 #include <string>
+
+#include "platform/Stderr.h"
 
 std::string OneLine(std::string_view text) {
   std::string line;
@@ -19,14 +19,6 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
-void THeadlessNotifier::Message(std::string_view text, MsgKind) {
-  std::string line = OneLine(text);
-  line.push_back('\n');
-  [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
-}
+void THeadlessNotifier::Message(std::string_view text, MsgKind) { platform::WriteStderrLine(OneLine(text)); }
 
-void TStderrDebugSink::AppendLine(std::string_view text) {
-  std::string line = OneLine(text);
-  line.push_back('\n');
-  [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
-}
+void TStderrDebugSink::AppendLine(std::string_view text) { platform::WriteStderrLine(OneLine(text)); }

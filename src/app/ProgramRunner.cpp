@@ -1,25 +1,15 @@
 #include "app/ProgramRunner.h"
 
-#include <unistd.h>
-
 #include <exception>
 #include <string>
 
 #include "app/DebugLog.h"
 #include "app/HeadlessMainLoop.h"
 #include "app/HeadlessUi.h"
+#include "platform/Stderr.h"
 #include "platform/TerminationSignals.h"
 #include "runtime/MxRuntime.h"
 #include "runtime/MxTimer.h"
-
-namespace {
-
-void WriteStderr(const std::string& text) {
-  const std::string line = OneLine(text) + "\n";
-  [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
-}
-
-}  // namespace
 
 int RunProgram(TMainForm& form, IMainLoopHost& loop, IUserNotifier& notifier, const TProgramHooks& hooks) {
   mxruntime::SetErrorSink([](std::string_view text) { DebugError(text); });
@@ -33,7 +23,7 @@ int RunProgram(TMainForm& form, IMainLoopHost& loop, IUserNotifier& notifier, co
     if (hooks.created) hooks.created(form);
     status = loop.Run();
   } catch (const std::exception& e) {
-    WriteStderr(e.what());
+    platform::WriteStderrLine(OneLine(e.what()));
     if (hooks.startupFailed) hooks.startupFailed(e.what());
     status = 1;
   }

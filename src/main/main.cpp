@@ -1,6 +1,4 @@
 // Program entry: the same program with windows and without (-NoForm).
-#include <unistd.h>
-
 #include <clocale>
 #include <string>
 #include <vector>
@@ -8,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/ProgramRunner.h"
 #include "platform/ProgramPath.h"
+#include "platform/Stderr.h"
 #include "platform/TerminationSignals.h"
 #ifdef DRAVONETH_WITH_UI
 #include "ui/QtProgram.h"
@@ -24,8 +23,7 @@ int main(int argc, char** argv) {
   try {
     executable = platform::ExecutablePath();
   } catch (const std::exception& e) {
-    const std::string line = std::string(e.what()) + "\n";
-    [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
+    platform::WriteStderrLine(e.what());
     return 1;
   }
 
@@ -33,8 +31,7 @@ int main(int argc, char** argv) {
 #ifdef DRAVONETH_WITH_UI
   return RunQtProgram(argv[0], args, executable);
 #else
-  const char message[] = "This build has no windows: start it with -NoForm\n";
-  [[maybe_unused]] auto n = write(STDERR_FILENO, message, sizeof message - 1);
+  platform::WriteStderrLine("This build has no windows: start it with -NoForm");
   return 1;
 #endif
 }

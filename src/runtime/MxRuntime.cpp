@@ -1,10 +1,10 @@
 #include "runtime/MxRuntime.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
+
+#include "platform/Stderr.h"
 
 namespace mxruntime {
 namespace {
@@ -17,13 +17,6 @@ std::atomic<TMxBufferSegmentPool*> g_segmentPool{nullptr};
 std::atomic<TMxMessagePool*> g_messagePool{nullptr};
 std::atomic<TMxMessageDispatcher*> g_dispatcher{nullptr};
 
-void WriteStderrLine(std::string_view prefix, std::string_view text) {
-  std::string line;
-  line.reserve(prefix.size() + text.size() + 1);
-  line.append(prefix).append(text).push_back('\n');
-  [[maybe_unused]] auto n = write(STDERR_FILENO, line.data(), line.size());
-}
-
 void Deliver(const std::function<void(std::string_view)>& sink, std::string_view prefix,
              std::string_view text) {
   std::function<void(std::string_view)> copy;
@@ -34,7 +27,7 @@ void Deliver(const std::function<void(std::string_view)>& sink, std::string_view
   if (copy)
     copy(text);
   else
-    WriteStderrLine(prefix, text);
+    platform::WriteStderrLine(std::string(prefix).append(text));
 }
 
 }  // namespace

@@ -190,13 +190,16 @@ void TSLNamedCollection::SetObjAtIndex(int, TSLObject*) { NotAllowed("SetObjAtIn
 void TSLNamedCollection::DelObjAtIndex(int) { NotAllowed("DelObjAtIndex"); }
 void TSLNamedCollection::InsObjAtIndex(int, TSLObject*) { NotAllowed("InsObjAtIndex"); }
 
-void TSLNamedCollection::AssignWith(TSLObject* source, TSLCopier& copier) {
+TSLNamedCollection& TSLNamedCollection::AssignSource(const char* receiverClass, TSLObject* source) {
   TSLComposite* composite = source ? source->AsComposite() : nullptr;
   TSLCollection* collection = composite ? composite->AsCollection() : nullptr;
   TSLNamedCollection* named = collection ? collection->AsNamedCollection() : nullptr;
-  if (!named)
-    slerrors::RaiseInvalidCast(ClassName(), "AssignObject", "TSLNamedCollection",
-                               SLClassName(source));
+  if (!named) slerrors::RaiseInvalidCast(receiverClass, "AssignObject", "TSLNamedCollection", SLClassName(source));
+  return *named;
+}
+
+void TSLNamedCollection::AssignWith(TSLObject* source, TSLCopier& copier) {
+  TSLNamedCollection* named = &AssignSource(ClassName(), source);
   std::vector<std::pair<std::string, TSLRef<TSLObject>>> copies;
   copies.reserve(static_cast<size_t>(named->GetCount()));
   for (int i = 0; i < named->GetCount(); ++i)

@@ -173,6 +173,13 @@ class TSLNamedCollection : public TSLCollection {
   // As for collections, and the names at each index must be byte-identical.
   bool EqualsWith(const TSLObject* other, TSLComparison& comparison) const override;
 
+ protected:
+  // The source of an assignment as a named collection, or the invalid-cast
+  // error of the receiving class.
+  static TSLNamedCollection& AssignSource(const char* receiverClass, TSLObject* source);
+
+ public:
+
   // Fails with "<class>.AddObject: object with name '<name>' already exists".
   void AddObject(std::string_view name, TSLObject* object);
   // Fails with "<class>.RemoveObject: object with name '<name>' not found".

@@ -119,12 +119,7 @@ void TSLRecord::Clear() {
 }
 
 void TSLRecord::AssignWith(TSLObject* source, TSLCopier& copier) {
-  TSLComposite* composite = source ? source->AsComposite() : nullptr;
-  TSLCollection* collection = composite ? composite->AsCollection() : nullptr;
-  TSLNamedCollection* named = collection ? collection->AsNamedCollection() : nullptr;
-  if (!named)
-    slerrors::RaiseInvalidCast(ClassName(), "AssignObject", "TSLNamedCollection",
-                               SLClassName(source));
+  TSLNamedCollection* named = &AssignSource(ClassName(), source);
   std::vector<std::pair<std::string, TSLRef<TSLObject>>> copies;
   for (int i = 0; i < named->GetCount(); ++i) {
     const std::string& name = named->GetNameAtIndex(i);
