@@ -16,6 +16,7 @@
 #include "script/ArchiveStorage.h"
 #include "script/ClipboardStorage.h"
 #include "script/FileStorage.h"
+#include "script/SLDictionary.h"
 #include "talk/PortMap.h"
 #include "talk/RsDriver.h"
 #include "talk/Tp1Driver.h"
@@ -51,6 +52,9 @@ TMainForm::~TMainForm() {
   dispatcher_.reset();
   messagePool_.reset();
   segmentPool_.reset();
+  viewInfo_ = autoLoginInfo_ = viewConfig_ = nullptr;
+  viewConfigRegistry_.reset();
+  programRegistry_.reset();
   storageManager_.reset();
   if (refObjManager_) {
     refObjManager_->DrainPool();
@@ -96,6 +100,7 @@ void TMainForm::FormCreate() {
 
   commPortManager_ = std::make_unique<TCommPortManager>();
   startDir_ = platform::CurrentDir();
+  LoadConfiguration();
 
   scheduler_ = std::make_unique<TMxScheduler>();
   scheduler_->SetWakeHook([this] { ports_.loop.Wake(); });
@@ -110,8 +115,7 @@ void TMainForm::FormCreate() {
 
   // Drive-side set-up.
   startMode_ = StartModeOf(args_);
-  if (const auto baud = commandLine_.Value("TP2BAUD")) baudRate_ = ParseBaudRate(*baud);
-  TPortMap::Program();  // read once; a malformed DRAVONETH_PORTMAP fails here
+  ApplyCommunication();
   talkServer_ = std::make_unique<TTalkServer>();
   talkServerNode_ = talkServer_->TransactionNode();
   for (uint8_t n = 1; n <= 8; ++n)
@@ -131,14 +135,61 @@ void TMainForm::FormCreate() {
   QueueStartActions();
 }
 
+void TMainForm::LoadConfiguration() {
+  const std::string iniFile = commandLine_.Value("INIFile").value_or("Orvatek.ini");
+  programRegistry_ = std::make_unique<TProgramRegistry>(*storageManager_);
+  programRegistry_->Load("archive://Archives\\Config\\" + iniFile);
+  viewInfo_ = programRegistry_->GetDirKey("ViewInfo");
+  autoLoginInfo_ = programRegistry_->GetDirKey("AUTOLOGIN");
+  autoLogin_ = TAutoLogin{};
+  if (autoLoginInfo_->NameExists("Auto")) autoLogin_.enabled = autoLoginInfo_->GetBooleanWithName("Auto");
+  if (autoLoginInfo_->NameExists("Profile")) autoLogin_.profile = autoLoginInfo_->GetStringWithName("Profile");
+  if (autoLoginInfo_->NameExists("ComPort")) autoLogin_.comPort = autoLoginInfo_->GetStringWithName("ComPort");
+
+  viewConfigRegistry_ = std::make_unique<TProgramRegistry>(*storageManager_);
+  viewConfigRegistry_->Load(ViewConfigFile());
+  viewConfig_ = viewConfigRegistry_->GetDirKey("ViewConfig");
+  if (viewConfig_->NameExists("Language")) language_ = viewConfig_->GetStringWithName("Language");
+  if (viewConfig_->NameExists("UnitSystem")) unitSystem_ = viewConfig_->GetStringWithName("UnitSystem");
+}
+
+// Baud rate: the option, then the registry; port paths: the registry's map,
+// then the environment's.
+void TMainForm::ApplyCommunication() {
+  if (const auto baud = commandLine_.Value("TP2BAUD")) baudRate_ = ParseBaudRate(*baud);
+  TSLDictionary* communication = programRegistry_->GetDirKey("COMMUNICATION");
+  if (communication->NameExists("TP2BAUD")) {
+    const int64_t baud = communication->GetIntegerWithName("TP2BAUD");
+    if (baud <= 0 || baud > UINT32_MAX)
+      throw Exception("COMMUNICATION\\TP2BAUD: " + std::to_string(baud) + " is not a baud rate");
+    baudRate_ = static_cast<uint32_t>(baud);
+  }
+  TPortMap& ports = TPortMap::Program();  // a malformed DRAVONETH_PORTMAP fails here
+  if (communication->NameExists("PortMap")) {
+    TSLDictionary* map = programRegistry_->GetDirKey("COMMUNICATION\\PortMap");
+    for (int i = 0; i < map->GetCount(); ++i)
+      ports.Set(map->GetNameAtIndex(i), map->GetStringWithName(map->GetNameAtIndex(i)));
+    ports.ApplyEnvironment();
+  }
+}
+
 void TMainForm::StopWorkerThreads() {
   if (talkServer_) talkServer_->Stop();
   if (commPortManager_) commPortManager_->Stop();
 }
 
 void TMainForm::FormClose() {
-  // Language and unit system are those the view configuration was loaded
-  // with until a unit or language selection exists; then nothing is written.
+  if (!viewConfigRegistry_) return;  // start-up failed before reading it
+  const auto stored = [this](const char* key, const char* fallback) {
+    return viewConfig_->NameExists(key) ? viewConfig_->GetStringWithName(key) : std::string(fallback);
+  };
+  if (language_ == stored("Language", "English") && unitSystem_ == stored("UnitSystem", "Metric")) return;
+  viewConfigRegistry_->SetStringKey("ViewConfig\\Language", language_);
+  viewConfigRegistry_->SetStringKey("ViewConfig\\UnitSystem", unitSystem_);
+  const std::string file = ViewConfigFile();
+  struct stat st {};
+  if (stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) chmod(file.c_str(), st.st_mode | S_IWUSR);
+  viewConfigRegistry_->Save(file);
 }
 
 void TMainForm::FormDestroy() {
@@ -207,10 +258,7 @@ void TMainForm::QueueStartActions() {
   DeferAction([this] {
     for (const char* caption : kToolCaptions) toolMenu_.emplace_back(caption);
   });
-  DeferAction([this] {
-    if (commandLine_.Has("NoForm")) return;
-    ports_.shell.OpenModuleTreeWindow(kDefaultCaption, "");
-  });
+  DeferAction([this] { OpenMainWindow(); });
   DeferAction([this] {
     if (commandLine_.Has("NoAuto")) return;
     const std::filesystem::path exe(executablePath_);
@@ -232,6 +280,23 @@ void TMainForm::QueueStartActions() {
     ++startScriptCount_;
     mainSignal_->SetState(true);
   });
+}
+
+// Without "Name" in "ViewInfo" no window opens and the program closes at the
+// first idle step; "Zulk" asks for the module configurator, which this
+// program does not have.
+void TMainForm::OpenMainWindow() {
+  if (commandLine_.Has("NoForm") || !viewInfo_->NameExists("Name")) return;
+  if (viewInfo_->GetStringWithName("Name") == "Zulk") {
+    DebugWarning("The module configurator window is not available");
+    return;
+  }
+  const std::string caption =
+      viewInfo_->NameExists("DravonethCaption") ? viewInfo_->GetStringWithName("DravonethCaption") : kDefaultCaption;
+  std::string icon;
+  if (viewInfo_->NameExists("IconFile") && IsRegularFile(viewInfo_->GetStringWithName("IconFile")))
+    icon = viewInfo_->GetStringWithName("IconFile");
+  ports_.shell.OpenModuleTreeWindow(caption, icon);
 }
 
 int TMainForm::ExpectedStartScripts() const {

@@ -14,6 +14,7 @@
 #include "app/DebugManager.h"
 #include "app/LogWindowManager.h"
 #include "app/ObjectRegistry.h"
+#include "app/ProgramRegistry.h"
 #include "app/TaskQueue.h"
 #include "app/ports/DevicePorts.h"
 #include "app/ports/UiPorts.h"
@@ -85,7 +86,6 @@ class TMainForm {
   // start-up once they exist; until then no login can be requested.
   void SetDeviceManager(IDeviceManager* devices) { devices_ = devices; }
   void SetLoginDialog(ILoginDialog* dialog) { loginDialog_ = dialog; }
-  void SetAutoLogin(TAutoLogin autoLogin) { autoLogin_ = std::move(autoLogin); }
   // From the module tree window's login actions; only while idle.
   void RequestLogin();
   // From the module configurator window; only while idle.
@@ -102,6 +102,19 @@ class TMainForm {
   TLogWindowManager& LogWindowManager() { return *logWindowManager_; }
   TCommPortManager& CommPortManager() { return *commPortManager_; }
   TStorageManager& StorageManager() { return *storageManager_; }
+  TProgramRegistry& ProgramRegistry() { return *programRegistry_; }
+  TProgramRegistry& ViewConfigRegistry() { return *viewConfigRegistry_; }
+  // The registry's "ViewInfo" and "AUTOLOGIN" and the view configuration's
+  // "ViewConfig" directories; owned by their registries.
+  TSLDictionary* ViewInfo() const { return viewInfo_; }
+  TSLDictionary* AutoLoginInfo() const { return autoLoginInfo_; }
+  TSLDictionary* ViewConfig() const { return viewConfig_; }
+  // What the view configuration records at close. The unit and language
+  // selections report their changes here.
+  const std::string& Language() const { return language_; }
+  const std::string& UnitSystem() const { return unitSystem_; }
+  void SetLanguage(std::string language) { language_ = std::move(language); }
+  void SetUnitSystem(std::string unitSystem) { unitSystem_ = std::move(unitSystem); }
   // Shutdown: the worker threads end before the objects their callbacks reach.
   void StopWorkerThreads();
   const TCommandLine& CommandLine() const { return commandLine_; }
@@ -129,6 +142,10 @@ class TMainForm {
   void IdleStep(TMxTask& task);
   void WaitOnMainSignal(TMxTask& task);
   void HousekeepingStep(TMxTask& task);
+  void LoadConfiguration();
+  void ApplyCommunication();
+  void OpenMainWindow();
+  std::string ViewConfigFile() const { return programDir_ + "ViewConfig.ini"; }
   void QueueStartActions();
   void RunStartScript(const std::string& fileName, bool debug);
   int ExpectedStartScripts() const;
@@ -151,6 +168,13 @@ class TMainForm {
   // Headless and, until the windows bring theirs, windowed too.
   TMemoryClipboard clipboard_;
   std::unique_ptr<TStorageManager> storageManager_;
+  std::unique_ptr<TProgramRegistry> programRegistry_;
+  std::unique_ptr<TProgramRegistry> viewConfigRegistry_;
+  TSLDictionary* viewInfo_ = nullptr;
+  TSLDictionary* autoLoginInfo_ = nullptr;
+  TSLDictionary* viewConfig_ = nullptr;
+  std::string language_ = "English";
+  std::string unitSystem_ = "Metric";
   TDebugManager::Writer mainFormWriter_;  // channel 2: kept, not written through
   std::unique_ptr<TLogWindowManager> logWindowManager_;
   std::unique_ptr<TCommPortManager> commPortManager_;

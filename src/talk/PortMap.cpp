@@ -31,10 +31,14 @@ std::string TPortMap::Resolve(std::string_view name) const {
   throw Exception("TPortMap.Resolve: unknown port " + std::string(name));
 }
 
+void TPortMap::ApplyEnvironment() {
+  if (const char* env = std::getenv("DRAVONETH_PORTMAP")) SetFromText(env);
+}
+
 TPortMap& TPortMap::Program() {
   static TPortMap* map = [] {
     auto* m = new TPortMap;
-    if (const char* env = std::getenv("DRAVONETH_PORTMAP")) m->SetFromText(env);
+    m->ApplyEnvironment();
     return m;
   }();
   return *map;

@@ -22,6 +22,10 @@ class TPortMap {
   // mapped, nor a known port, nor an absolute path.
   std::string Resolve(std::string_view name) const;
 
+  // DRAVONETH_PORTMAP, when set, over what the map holds: the environment
+  // has the last word over the configuration.
+  void ApplyEnvironment();
+
   // The process-wide map, read once at start; tests may set their own.
   static TPortMap& Program();
 

@@ -17,6 +17,9 @@
 #include "app/HeadlessMainLoop.h"
 #include "app/LogWindowManager.h"
 #include "app/MainForm.h"
+#include "script/Archive.h"
+#include "script/ObjectText.h"
+#include "script/RefObj.h"
 
 struct RecordingNotifier : IUserNotifier {
   void Message(std::string_view text, MsgKind) override { messages.emplace_back(text); }
@@ -58,7 +61,31 @@ class MainFormFixture : public ::testing::Test {
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
           ("dv-mainform-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(dir / "Archives");
+    // The shipped configuration, as an installed program has it.
+    for (const char* file : {"Archives/Config.sla", "ViewConfig.ini"})
+      std::filesystem::copy_file(std::filesystem::path(DV_PROGRAM_DATA_DIR) / file, dir / file);
+  }
+
+  // Puts `text` into the configuration archive as entry `name` (the shipped
+  // "Orvatek.ini" unless named otherwise).
+  void UseConfiguration(const std::string& text, const std::string& name = "Orvatek.ini") {
+    TStorageManager storage(dir.string() + "/");
+    TSLArchive archive(storage, (dir / "Archives" / "Config.sla").string(), false);
+    TSLObject* object = TSLObjectText().TextToObject(text);
+    if (archive.HasEntry(name)) archive.RemoveEntry(name);
+    archive.AddEntry(name, sfASCII, object);
+    archive.Save();
+    slruntime::RefObjManager().DrainPool();
+  }
+
+  // A configuration with just the directories start-up requires, plus `extra`
+  // (object text of further keys and values).
+  static std::string MinimalConfiguration(const std::string& extra = "",
+                                          const std::string& autoLogin = "/Auto #0") {
+    return "[D /ViewInfo [D /Name 'Tree' ] /AUTOLOGIN [D " + autoLogin +
+           " ] /COMMUNICATION [D ] /Login [D /Profiles [D ] /DevicePort [D ] /DeviceType [D ] ] "
+           "/Devices [D /Profiles [D ] ] " + extra + " ]";
   }
   void TearDown() override {
     form.reset();
@@ -68,7 +95,9 @@ class MainFormFixture : public ::testing::Test {
 
   // Creates the form for a program file "dravoneth" in the test directory.
   TMainForm& Create(std::vector<std::string> args) {
-    form = std::make_unique<TMainForm>(TMainFormPorts{loop, notifier, shell, logWindows}, std::move(args),
+    form.reset();
+    loop = std::make_unique<THeadlessMainLoop>(nullptr, nullptr);  // a loop runs once
+    form = std::make_unique<TMainForm>(TMainFormPorts{*loop, notifier, shell, logWindows}, std::move(args),
                                        (dir / "dravoneth").string());
     shell.form = form.get();
     return *form;
@@ -78,7 +107,7 @@ class MainFormFixture : public ::testing::Test {
   // after timeoutMs (the watchdog then stops it).
   int Run(int timeoutMs = 3000, std::function<void()> whileRunning = nullptr) {
     form->FormCreate();
-    loop.AttachScheduler(form->MainScheduler());
+    loop->AttachScheduler(form->MainScheduler());
     form->DebugManager().SetOutputMemo(&debugSink);
     std::atomic<bool> finished{false};
     std::mutex m;
@@ -86,10 +115,10 @@ class MainFormFixture : public ::testing::Test {
     std::thread watchdog([&] {
       std::unique_lock lock(m);
       if (!cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return finished.load(); }))
-        loop.PostToMain([this] { loop.Quit(-1); });
+        loop->PostToMain([this] { loop->Quit(-1); });
     });
-    if (whileRunning) loop.PostToMain(whileRunning);
-    const int status = loop.Run();
+    if (whileRunning) loop->PostToMain(whileRunning);
+    const int status = loop->Run();
     {
       std::lock_guard lock(m);
       finished = true;
@@ -106,7 +135,7 @@ class MainFormFixture : public ::testing::Test {
 
   static inline int counter = 0;
   std::filesystem::path dir;
-  THeadlessMainLoop loop{nullptr, nullptr};
+  std::unique_ptr<THeadlessMainLoop> loop;
   RecordingNotifier notifier;
   RecordingShell shell;
   THeadlessLogWindowFactory logWindows;

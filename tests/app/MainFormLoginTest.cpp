@@ -84,7 +84,7 @@ class MainFormLogin : public MainFormFixture {
 
 TEST_F(MainFormLogin, AutomaticLoginWaitsForTheServicesAndKeepsAStartedDevice) {
   CreateWithDevices({"-NoForm", "-NoAuto"});
-  form->SetAutoLogin({true, "Drive on serial line", "COM2"});
+  UseConfiguration(MinimalConfiguration("", "/Auto #1 /Profile 'Drive on serial line' /ComPort 'COM2'"));
   bool waitedForDevice = false;
   const int status = Run(3000, [&] {
     form->DeferAction([&] {
@@ -107,7 +107,7 @@ TEST_F(MainFormLogin, AutomaticLoginWaitsForTheServicesAndKeepsAStartedDevice) {
 
 TEST_F(MainFormLogin, DeviceWhoseStartUpFailsIsRemoved) {
   CreateWithDevices({"-NoForm", "-NoAuto"});
-  form->SetAutoLogin({true, "Drive on serial line", ""});
+  UseConfiguration(MinimalConfiguration("", "/Auto #1 /Profile 'Drive on serial line'"));
   std::string caption;
   EXPECT_EQ(Run(3000, [&] {
               form->DeferAction([&] {
@@ -149,7 +149,7 @@ TEST_F(MainFormLogin, DialogLoginProposesTheNextFreeNameAndSetsTheUserLevel) {
 TEST_F(MainFormLogin, FailedCreationIsLoggedAndTheMainTaskGoesIdle) {
   devices.CreateDevice("Box1", "p");
   CreateWithDevices({"-NoForm", "-NoAuto"});
-  form->SetAutoLogin({true, "Drive on serial line", ""});
+  UseConfiguration(MinimalConfiguration("", "/Auto #1 /Profile 'Drive on serial line'"));
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(HasDebugLine("[0002] ***ERROR: TDeviceManager.CreateDevice: device with name 'Box1' already exists"));
   EXPECT_EQ(form->MainState(), msIdle);

@@ -152,6 +152,7 @@ TEST_F(MainForm, HousekeepingDrainsTheAutoreleasePool) {
   Create({"SERVER", "-NoForm"});
   int64_t countBefore = -1, countWhilePooled = -1;
   Run(300, [&] {
+    slruntime::RefObjManager().DrainPool();  // what start-up left pooled
     countBefore = slruntime::RefObjManager().ObjectCount();
     new TSLString(true, "pooled and never stored");
     countWhilePooled = slruntime::RefObjManager().ObjectCount();

@@ -44,6 +44,11 @@ TEST(Program, ProgramDirectoryIsThatOfTheExecutable) {
   const fs::path dir = fs::temp_directory_path() / ("dv-progdir-" + std::to_string(getpid()));
   fs::create_directories(dir / "elsewhere");
   fs::copy_file(kProgram, dir / "dravoneth", fs::copy_options::overwrite_existing);
+  const fs::path installed = fs::path(kProgram).parent_path();
+  fs::create_directories(dir / "Archives");
+  fs::copy_file(installed / "Archives" / "Config.sla", dir / "Archives" / "Config.sla",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(installed / "ViewConfig.ini", dir / "ViewConfig.ini", fs::copy_options::overwrite_existing);
   std::ofstream(dir / "dravoneth.sct") << "% the automatic script\n";
   std::ofstream(dir / "elsewhere" / "dravoneth.sct") << "% not this one\n";
   ChildProgram p((dir / "dravoneth").string(), {"-NoForm"}, {}, (dir / "elsewhere").string());

@@ -1,0 +1,148 @@
+// Start-up reads the program registry and the view configuration; closing
+// writes the view configuration back only when something in it changed.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "script/SLDictionary.h"
+#include "talk/PortMap.h"
+#include "tests/app/MainFormFixture.h"
+
+namespace {
+
+class MainFormConfig : public MainFormFixture {
+ protected:
+  std::string ReadViewConfig() const {
+    std::ifstream in(dir / "ViewConfig.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // As the user closing every window after start-up opened them.
+  void CloseWindows() {
+    while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
+  }
+  // The message FormCreate raised, empty when it did not.
+  std::string FormCreateError() {
+    try {
+      form->FormCreate();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(MainFormConfig, ShippedConfigurationOpensTheTreeWindowWithoutAutomaticLogin) {
+  Create({"-NoAuto"});
+  EXPECT_EQ(Run(3000, [&] { form->DeferAction([&] { CloseWindows(); }); }), 0);
+  EXPECT_EQ(shell.calls, std::vector<std::string>{"tree:Trivek Dravoneth - V 3.0"});
+  EXPECT_EQ(form->ViewInfo()->GetStringWithName("Name"), "Tree");
+  EXPECT_FALSE(form->AutoLoginInfo()->GetBooleanWithName("Auto"));
+  EXPECT_EQ(form->ProgramRegistry().GetDirKey("Devices\\Profiles")->GetCount(), 5);
+  EXPECT_EQ(form->BaudRate(), 38400u);
+  EXPECT_EQ(form->UnitSystem(), "Metric");
+  EXPECT_EQ(form->Language(), "English");
+}
+
+TEST_F(MainFormConfig, CaptionComesFromViewInfoAndWithoutANameNoWindowOpens) {
+  UseConfiguration(MinimalConfiguration("/Extra [D ]").replace(
+      0, std::string("[D /ViewInfo [D /Name 'Tree' ]").size(),
+      "[D /ViewInfo [D /Name 'Tree' /DravonethCaption 'Line 4 drives' /IconFile '/no/such.ico' ]"));
+  Create({"-NoAuto"});
+  EXPECT_EQ(Run(3000, [&] { form->DeferAction([&] { CloseWindows(); }); }), 0);
+  EXPECT_EQ(shell.calls, std::vector<std::string>{"tree:Line 4 drives"});
+
+  for (const char* viewInfo : {"[D ]", "[D /Name 'Zulk' ]"}) {
+    SCOPED_TRACE(viewInfo);
+    shell.calls.clear();
+    std::string text = MinimalConfiguration();
+    text.replace(text.find("[D /Name 'Tree' ]"), 17, viewInfo);
+    UseConfiguration(text);
+    Create({"-NoAuto"});
+    EXPECT_EQ(Run(3000), 0) << "no window: the program closes at once";
+    EXPECT_TRUE(shell.calls.empty());
+  }
+}
+
+TEST_F(MainFormConfig, IniFileOptionNamesAnotherEntryOfTheConfigurationArchive) {
+  UseConfiguration(MinimalConfiguration("", "/Auto #0 /Profile 'Other'"), "Line4.ini");
+  Create({"-NoForm", "-NoAuto", "-INIFile:Line4.ini"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(form->AutoLoginInfo()->GetStringWithName("Profile"), "Other");
+}
+
+TEST_F(MainFormConfig, MissingPiecesStopStartUpWithAMessageNamingThem) {
+  struct Case {
+    std::string removed, args, message;
+  };
+  const std::vector<Case> cases = {
+      {"/ViewInfo [D /Name 'Tree' ]", "", "no object named ViewInfo"},
+      {"/AUTOLOGIN [D /Auto #0 ]", "", "no object named AUTOLOGIN"},
+      {"/COMMUNICATION [D ]", "", "no object named COMMUNICATION"},
+      {"", "-INIFile:Absent.ini", "'Archives\\Config\\Absent.ini' not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string text = MinimalConfiguration();
+    if (!c.removed.empty()) text.erase(text.find(c.removed), c.removed.size());
+    UseConfiguration(text);
+    std::vector<std::string> args{"-NoForm", "-NoAuto"};
+    if (!c.args.empty()) args.push_back(c.args);
+    Create(args);
+    EXPECT_NE(FormCreateError().find(c.message), std::string::npos);
+    form.reset();
+  }
+  // A view configuration without its directory.
+  std::ofstream(dir / "ViewConfig.ini") << "[D /Other [D ] ]\n";
+  UseConfiguration(MinimalConfiguration());
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_NE(FormCreateError().find("no object named ViewConfig"), std::string::npos);
+}
+
+TEST_F(MainFormConfig, CommunicationDirectorySetsBaudRateOverTheOptionAndMapsPorts) {
+  UseConfiguration(MinimalConfiguration().replace(
+      MinimalConfiguration().find("/COMMUNICATION [D ]"), 19,
+      "/COMMUNICATION [D /TP2BAUD 115200 /PortMap [D /com7 '/tmp/dv-line-7' ] ]"));
+  Create({"-NoForm", "-NoAuto", "-TP2BAUD:19200"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(form->BaudRate(), 115200u);
+  EXPECT_EQ(TPortMap::Program().Resolve("COM7"), "/tmp/dv-line-7");
+
+  UseConfiguration(MinimalConfiguration().replace(MinimalConfiguration().find("/COMMUNICATION [D ]"), 19,
+                                                  "/COMMUNICATION [D /TP2BAUD -5 ]"));
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_NE(FormCreateError().find("-5 is not a baud rate"), std::string::npos);
+}
+
+TEST_F(MainFormConfig, CloseWritesTheViewConfigurationOnlyWhenItChanged) {
+  const std::string shipped = ReadViewConfig();
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(ReadViewConfig(), shipped);
+  EXPECT_FALSE(std::filesystem::exists(dir / "ViewConfig.bak"));
+
+  // Changed, and the file read-only: it is written all the same.
+  ::chmod((dir / "ViewConfig.ini").c_str(), 0444);
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(3000, [&] { form->SetUnitSystem("Imperial"); }), 0);
+  const std::string saved = ReadViewConfig();
+  EXPECT_TRUE(notifier.messages.empty()) << notifier.messages.front();
+  EXPECT_NE(saved.find("/UnitSystem 'Imperial'"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("/Language 'English'"), std::string::npos) << saved;
+
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(form->UnitSystem(), "Imperial") << "read back at the next start";
+}
+
+TEST_F(MainFormConfig, CloseThatCannotSaveIsReportedAndStillCloses) {
+  // Without the keys there is nothing to change in place: the file stays.
+  const std::string text = "[D /ViewConfig [D ] ]\n";
+  std::ofstream(dir / "ViewConfig.ini") << text;
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(3000, [&] { form->SetLanguage("Deutsch"); }), 0);
+  EXPECT_EQ(ReadViewConfig(), text);
+  ASSERT_EQ(notifier.messages.size(), 1u);
+  EXPECT_NE(notifier.messages[0].find("Language"), std::string::npos) << notifier.messages[0];
+}
+
+}  // namespace
