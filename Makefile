@@ -5,7 +5,9 @@ PACKAGES := g++ make cmake ninja-build ccache libgtest-dev libgmock-dev libbench
             qt6-base-dev qt6-qpa-plugins libgl-dev
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize asan tsan bench clean
+FUZZ_SECONDS ?= 300
+
+.PHONY: all deps configure build run test sanitize asan tsan fuzz bench clean
 
 all: build
 
@@ -52,8 +54,20 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target test_runtime test_messages test_app test_talk
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT'
 
+# The decoder and archive fuzz targets under libFuzzer (clang), FUZZ_SECONDS
+# each; `make test` runs them only briefly.
+fuzz:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) clang libclang-rt-14-dev"
+	@[ -f build-fuzz/build.ninja ] || cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DDRAVONETH_SANITIZE=address \
+	  -DDRAVONETH_WITH_UI=OFF -DDRAVONETH_WITH_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_object_text fuzz_archive
+	@mkdir -p build-fuzz/found-object_text build-fuzz/found-archive
+	build-fuzz/bin/fuzz_object_text -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/found-object_text tests/script/fuzz/corpus
+	build-fuzz/bin/fuzz_archive -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/found-archive tests/script/fuzz/archive-corpus
+
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz
