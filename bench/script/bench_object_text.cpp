@@ -6,6 +6,10 @@
 // memory. Prints the best of several runs beside the goals, in processor
 // time of the one thread that works (so other load on the machine does not
 // count against it).
+//
+// Beside them, in the same run, the same documents as JSON through the JSON
+// libraries that are installed (`make bench` installs nlohmann/json and
+// RapidJSON for this alone): their DOM parse is what our decode must beat.
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +30,17 @@
 #include "script/SLDictionary.h"
 #include "script/Scalars.h"
 #include "script/StreamDecoder.h"
+
+#if __has_include(<nlohmann/json.hpp>)
+#include <nlohmann/json.hpp>
+#define DV_BENCH_NLOHMANN 1
+#endif
+#if __has_include(<rapidjson/document.h>)
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#define DV_BENCH_RAPIDJSON 1
+#endif
 
 namespace {
 
@@ -120,6 +135,86 @@ void Report(const char* document, const char* what, size_t bytes, double seconds
                 rate);
 }
 
+// The document as JSON: dictionaries as objects (keys in their order), arrays
+// as arrays, reals with 17 digits so they read back to the same value.
+void AppendJson(TSLObject* object, std::string& out) {
+  if (auto* dictionary = dynamic_cast<TSLDictionary*>(object)) {
+    out += '{';
+    for (int i = 0; i < dictionary->GetCount(); ++i) {
+      if (i > 0) out += ',';
+      out += '"' + dictionary->GetNameAtIndex(i) + "\":";
+      AppendJson(dictionary->GetObjAtIndex(i), out);
+    }
+    out += '}';
+  } else if (auto* array = dynamic_cast<TSLArray*>(object)) {
+    out += '[';
+    for (int i = 0; i < array->GetCount(); ++i) {
+      if (i > 0) out += ',';
+      AppendJson(array->GetObjAtIndex(i), out);
+    }
+    out += ']';
+  } else if (auto* string = dynamic_cast<TSLString*>(object)) {
+    out += '"' + string->GetText() + '"';  // the generated texts need no escapes
+  } else if (auto* boolean = dynamic_cast<TSLBoolean*>(object)) {
+    out += boolean->GetValue() ? "true" : "false";
+  } else if (auto* integer = dynamic_cast<TSLLongint*>(object)) {
+    out += std::to_string(integer->GetInteger());
+  } else if (auto* real = dynamic_cast<TSLDouble*>(object)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", real->GetReal());
+    out += text;
+  } else {
+    std::abort();
+  }
+}
+
+void CompareDecode(const char* document, const char* library, double decodeRate, size_t jsonBytes,
+                   double parseSeconds) {
+  const double ratio = decodeRate / (static_cast<double>(jsonBytes) / 1e6 / parseSeconds);
+  std::printf("%-13s decode / %-15s %5.2f x  (goal > 1)  %s\n", document, library, ratio,
+              bench::Verdict(ratio > 1.0));
+}
+
+void MeasureJson(const char* document, TSLObject* object, double decodeRate) {
+  std::string json;
+  AppendJson(object, json);
+#ifdef DV_BENCH_NLOHMANN
+  {
+    nlohmann::json dom;
+    const double parseSeconds = BestSeconds([&] { dom = nlohmann::json::parse(json); });
+    std::string written;
+    const double dumpSeconds = BestSeconds([&] { written = dom.dump(); });
+    Report(document, "nlohmann/json parse", json.size(), parseSeconds, 0);
+    Report(document, "nlohmann/json dump", written.size(), dumpSeconds, 0);
+    CompareDecode(document, "nlohmann parse", decodeRate, json.size(), parseSeconds);
+  }
+#endif
+#ifdef DV_BENCH_RAPIDJSON
+  {
+    rapidjson::Document dom;
+    const double parseSeconds = BestSeconds([&] {
+      dom.Parse(json.c_str(), json.size());
+      if (dom.HasParseError()) std::abort();
+    });
+    size_t writtenBytes = 0;
+    const double writeSeconds = BestSeconds([&] {
+      rapidjson::StringBuffer buffer;
+      rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+      dom.Accept(writer);
+      writtenBytes = buffer.GetSize();
+    });
+    Report(document, "RapidJSON parse", json.size(), parseSeconds, 0);
+    Report(document, "RapidJSON write", writtenBytes, writeSeconds, 0);
+    CompareDecode(document, "RapidJSON parse", decodeRate, json.size(), parseSeconds);
+  }
+#endif
+#if !defined(DV_BENCH_NLOHMANN) && !defined(DV_BENCH_RAPIDJSON)
+  std::printf("%-13s (no JSON library installed: `make bench` installs them)\n", document);
+  (void)json;
+  (void)decodeRate;
+#endif
+}
+
 void Measure(const char* document, TSLObject* object) {
   TSLObjectText codec;
   std::string text;
@@ -147,6 +242,7 @@ void Measure(const char* document, TSLObject* object) {
   Report(document, "encode (to memory)", text.size(), encodeSeconds, kEncodeGoalMBs);
   Report(document, "decode (from memory)", text.size(), decodeSeconds, kDecodeGoalMBs);
   Report(document, "decode (from file)", text.size(), fileSeconds, 0);
+  MeasureJson(document, object, static_cast<double>(text.size()) / 1e6 / decodeSeconds);
 }
 
 }  // namespace
