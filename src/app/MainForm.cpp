@@ -92,7 +92,8 @@ void TMainForm::FormCreate() {
     storageManager_->AddSearchPath(programDir_ + dir);
   storageManager_->RegisterPlugin(std::make_unique<TFileStoragePlugin>(*storageManager_), true);
   storageManager_->RegisterPlugin(std::make_unique<TArchiveStoragePlugin>(*storageManager_), true);
-  storageManager_->RegisterPlugin(std::make_unique<TClipboardStoragePlugin>(*storageManager_, clipboard_), false);
+  storageManager_->RegisterPlugin(std::make_unique<TClipboardStoragePlugin>(
+                                      *storageManager_, ports_.clipboard ? *ports_.clipboard : clipboard_), false);
 
   commandLine_ = TCommandLine::Parse(args_);
   for (const std::string& message : commandLine_.duplicationMessages)

@@ -44,6 +44,7 @@ struct TMainFormPorts {
   IUserNotifier& notifier;
   IAppShell& shell;
   ILogWindowFactory& logWindows;
+  IClipboard* clipboard = nullptr;  // the system's; without one an in-process clipboard
 };
 
 // Starts script files as script tasks; the script task manager provides it.
@@ -165,8 +166,7 @@ class TMainForm {
   std::unique_ptr<TObjectRegistryManager> registry_;
   std::unique_ptr<TDebugManager> debugManager_;
   std::unique_ptr<TRefObjManager> refObjManager_;
-  // Headless and, until the windows bring theirs, windowed too.
-  TMemoryClipboard clipboard_;
+  TMemoryClipboard clipboard_;  // when the ports bring none
   std::unique_ptr<TStorageManager> storageManager_;
   std::unique_ptr<TProgramRegistry> programRegistry_;
   std::unique_ptr<TProgramRegistry> viewConfigRegistry_;

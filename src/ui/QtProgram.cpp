@@ -8,6 +8,7 @@
 #include "app/ProgramRunner.h"
 #include "platform/TerminationSignals.h"
 #include "ui/LogWindow.h"
+#include "ui/QtClipboard.h"
 #include "ui/QtMainLoop.h"
 #include "ui/QtShell.h"
 
@@ -27,7 +28,8 @@ int RunQtProgram(char* argv0, const std::vector<std::string>& args, const std::s
   TQtMainLoop loop(&termination, [&form] {
     if (form != nullptr) form->CloseMainForm();
   });
-  TMainForm mainForm({loop, notifier, shell, logWindows}, args, executablePath);
+  TQtClipboard clipboard;
+  TMainForm mainForm({loop, notifier, shell, logWindows, &clipboard}, args, executablePath);
   form = &mainForm;
   shell.SetMainForm(mainForm);
 
