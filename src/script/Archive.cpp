@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "runtime/Exception.h"
 #include "script/CharFile.h"
@@ -105,6 +107,23 @@ TSLArchive::Entry& TSLArchive::AddEntry(std::string_view name, TStorageFormat fo
   return entries_.emplace(std::string(name), std::move(entry)).first->second;
 }
 
+TSLArchive::Entry& TSLArchive::AddLink(std::string_view name, TStorageFormat format) {
+  Entry& entry = AddEntry(name, format, nullptr);
+  entry.linked = true;
+  entry.loaded = false;
+  return entry;
+}
+
+std::string TSLArchive::LinkedText(const Entry& entry) const {
+  const std::string source = EntryStorageName(entry.name);
+  const std::optional<std::string> path = storagepath::ResolveExisting(source);
+  std::ifstream in(path.value_or(storagepath::ToOsPath(source)), std::ios::binary);
+  if (!path || !in)
+    throw Exception(std::string(ClassName()) + ".Write: linked file '" + source + "' of entry '" + entry.name +
+                    "' can not be read");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void TSLArchive::RemoveEntry(std::string_view name) {
   auto found = entries_.find(name);
   if (found == entries_.end())
@@ -114,6 +133,12 @@ void TSLArchive::RemoveEntry(std::string_view name) {
 
 TSLObject* TSLArchive::GetData(Entry& entry) {
   if (entry.loaded) return entry.data.get();
+  if (entry.linked && entry.dataStart == 0) {
+    // Not in the archive yet: the object is whatever the linked file holds.
+    entry.data.reset(manager_.DecodeStored(LinkedText(entry), entry.storageId, withDebugInfo_));
+    entry.loaded = true;
+    return entry.data.get();
+  }
   readFile_->Seek(entry.dataStart);
   TStorageFormat format = sfASCII;
   std::string text = TStorageManager::ReadStoredText(*readFile_, entry.dataStart + entry.dataLength, format);
@@ -131,6 +156,10 @@ void TSLArchive::Save() {
   };
   std::vector<Encoded> encoded;
   for (auto& [name, entry] : entries_) {
+    if (entry.linked) {
+      encoded.push_back({&entry, LinkedText(entry)});
+      continue;
+    }
     GetData(entry);
     encoded.push_back({&entry, manager_.ObjectToText(entry.data.get())});
   }
@@ -172,6 +201,11 @@ void TSLArchive::Save() {
   for (size_t i = 0; i < encoded.size(); ++i) {
     encoded[i].entry->dataStart = dataStarts[i];
     encoded[i].entry->dataLength = lengths[i];
+    // What a linked entry holds is read from the archive from now on.
+    if (encoded[i].entry->linked) {
+      encoded[i].entry->loaded = false;
+      encoded[i].entry->data.reset();
+    }
   }
 }
 

@@ -32,6 +32,7 @@ class TSLArchive {
     TStorageFormat format = sfASCII;
     TSLRef<TSLObject> data;
     bool loaded = true;      // false while the object is still only on disk
+    bool linked = false;     // saved as the bytes of the file beside the archive, unchanged
     int64_t dataStart = 0;   // in the read file
     int64_t dataLength = 0;
     uint16_t storageId = 0;
@@ -56,6 +57,10 @@ class TSLArchive {
   Entry& GetEntry(std::string_view name);
   // A taken name fails as a dictionary's AddObject does.
   Entry& AddEntry(std::string_view name, TStorageFormat format, TSLObject* data);
+  // An entry whose text is, at every save, the file named like the entry in
+  // the folder beside the archive ("Lib.sla", entry "a.sct": "Lib\a.sct").
+  // A taken name fails as AddEntry does.
+  Entry& AddLink(std::string_view name, TStorageFormat format);
   void RemoveEntry(std::string_view name);
   void Clear() { entries_.clear(); }
 
@@ -70,6 +75,7 @@ class TSLArchive {
   // fileName_ with its extension replaced.
   std::string Sibling(const char* extension) const;
   std::string EntryStorageName(std::string_view entry) const;
+  std::string LinkedText(const Entry& entry) const;
   void SwapIn(const std::string& tmp);
 
   TStorageManager& manager_;

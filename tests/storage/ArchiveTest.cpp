@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "script/Archive.h"
 #include "script/Scalars.h"
 #include "tests/storage/StorageTestKit.h"
 
@@ -101,4 +102,28 @@ TEST_F(StorageTest, FailedArchiveSaveLeavesThePreviousFile) {
   EXPECT_EQ(ReadFile("Data.sla"), before);
   EXPECT_FALSE(std::filesystem::exists(Path("Data.tmp")));
   EXPECT_FALSE(std::filesystem::exists(Path("Data.bak")));
+}
+
+TEST_F(StorageTest, LinkedEntryCopiesItsFileUnchangedAtEverySave) {
+  // Bytes the encoder would never write that way: they must travel as they are.
+  const std::string script = "% loader settings\n[D /Count 3 ]\n";
+  WriteFile("Lib/Load.sct", script);
+  WriteFile("Lib.sla", EntryBytes("A.stx", "1 "));
+  {
+    TSLArchive archive(*storage_, Path("Lib.sla"), false);
+    archive.AddLink("load.SCT", sfASCII);
+    EXPECT_EQ(storage_->ObjectToText(archive.GetData(archive.GetEntry("load.sct"))), "[D /Count 3 ] ")
+        << "before the save the file is the entry's object";
+    archive.Save();
+    EXPECT_EQ(ReadFile("Lib.sla"), EntryBytes("A.stx", "1 ") + EntryBytes("load.SCT", script));
+    WriteFile("Lib/Load.sct", "2 ");
+    archive.Save();
+    EXPECT_EQ(ReadFile("Lib.sla"), EntryBytes("A.stx", "1 ") + EntryBytes("load.SCT", "2 "));
+    EXPECT_EQ(storage_->ObjectToText(archive.GetData(archive.GetEntry("load.sct"))), "2 ");
+
+    // A linked file that is gone fails the save and leaves the archive.
+    std::filesystem::remove(Path("Lib/Load.sct"));
+    EXPECT_NE(RaisedText([&] { archive.Save(); }).find("linked file"), std::string::npos);
+  }
+  EXPECT_EQ(ReadFile("Lib.sla"), EntryBytes("A.stx", "1 ") + EntryBytes("load.SCT", "2 "));
 }
