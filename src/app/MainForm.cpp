@@ -52,6 +52,7 @@ TMainForm::~TMainForm() {
   dispatcher_.reset();
   messagePool_.reset();
   segmentPool_.reset();
+  unitManager_.reset();
   viewInfo_ = autoLoginInfo_ = viewConfig_ = nullptr;
   viewConfigRegistry_.reset();
   programRegistry_.reset();
@@ -124,6 +125,16 @@ void TMainForm::FormCreate() {
   for (uint8_t n = 1; n <= 2; ++n)
     talkServer_->AddPort("OTP" + std::to_string(n), std::make_unique<TTp1Driver>(n));
 
+  unitManager_ = std::make_unique<TUnitManager>(
+      *storageManager_, [this](const std::string& text) { ports_.notifier.Message(text, MsgKind::Error); });
+  unitManager_->LoadBaseUnits("archive://Archives\\UnitService\\Units.stx");
+
+  language_ = "English";
+  if (viewConfig_->NameExists("Language")) language_ = viewConfig_->GetStringWithName("Language");
+  unitManager_->SetUnitSystem(usMetric);
+  if (viewConfig_->NameExists("UnitSystem"))
+    unitManager_->SetUnitSystem(StrToUnitSystem(viewConfig_->GetStringWithName("UnitSystem")));
+
   mainSignal_ = std::make_unique<TMxSignal>();
   mainTask_ = MakeTask(*scheduler_);
   mainTask_->OnExecute = [this](TMxTask& task) { MainStep(task); };
@@ -150,8 +161,6 @@ void TMainForm::LoadConfiguration() {
   viewConfigRegistry_ = std::make_unique<TProgramRegistry>(*storageManager_);
   viewConfigRegistry_->Load(ViewConfigFile());
   viewConfig_ = viewConfigRegistry_->GetDirKey("ViewConfig");
-  if (viewConfig_->NameExists("Language")) language_ = viewConfig_->GetStringWithName("Language");
-  if (viewConfig_->NameExists("UnitSystem")) unitSystem_ = viewConfig_->GetStringWithName("UnitSystem");
 }
 
 // Baud rate: the option, then the registry; port paths: the registry's map,
@@ -180,13 +189,14 @@ void TMainForm::StopWorkerThreads() {
 }
 
 void TMainForm::FormClose() {
-  if (!viewConfigRegistry_) return;  // start-up failed before reading it
+  if (!viewConfigRegistry_ || !unitManager_) return;  // start-up failed before both existed
   const auto stored = [this](const char* key, const char* fallback) {
     return viewConfig_->NameExists(key) ? viewConfig_->GetStringWithName(key) : std::string(fallback);
   };
-  if (language_ == stored("Language", "English") && unitSystem_ == stored("UnitSystem", "Metric")) return;
+  const std::string unitSystem = UnitSystemToStr(unitManager_->UnitSystem());
+  if (language_ == stored("Language", "English") && unitSystem == stored("UnitSystem", "Metric")) return;
   viewConfigRegistry_->SetStringKey("ViewConfig\\Language", language_);
-  viewConfigRegistry_->SetStringKey("ViewConfig\\UnitSystem", unitSystem_);
+  viewConfigRegistry_->SetStringKey("ViewConfig\\UnitSystem", unitSystem);
   const std::string file = ViewConfigFile();
   struct stat st {};
   if (stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) chmod(file.c_str(), st.st_mode | S_IWUSR);

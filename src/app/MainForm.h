@@ -28,6 +28,7 @@
 #include "script/StorageManager.h"
 #include "talk/CommDriver.h"
 #include "talk/TalkServer.h"
+#include "units/UnitManager.h"
 
 enum TMainState : uint8_t {
   msStart = 0,
@@ -110,12 +111,11 @@ class TMainForm {
   TSLDictionary* ViewInfo() const { return viewInfo_; }
   TSLDictionary* AutoLoginInfo() const { return autoLoginInfo_; }
   TSLDictionary* ViewConfig() const { return viewConfig_; }
-  // What the view configuration records at close. The unit and language
-  // selections report their changes here.
+  // The view configuration records both at close: the unit system the
+  // unit manager has then, and the language the language selection set.
+  TUnitManager& UnitManager() { return *unitManager_; }
   const std::string& Language() const { return language_; }
-  const std::string& UnitSystem() const { return unitSystem_; }
   void SetLanguage(std::string language) { language_ = std::move(language); }
-  void SetUnitSystem(std::string unitSystem) { unitSystem_ = std::move(unitSystem); }
   // Shutdown: the worker threads end before the objects their callbacks reach.
   void StopWorkerThreads();
   const TCommandLine& CommandLine() const { return commandLine_; }
@@ -174,7 +174,7 @@ class TMainForm {
   TSLDictionary* autoLoginInfo_ = nullptr;
   TSLDictionary* viewConfig_ = nullptr;
   std::string language_ = "English";
-  std::string unitSystem_ = "Metric";
+  std::unique_ptr<TUnitManager> unitManager_;
   TDebugManager::Writer mainFormWriter_;  // channel 2: kept, not written through
   std::unique_ptr<TLogWindowManager> logWindowManager_;
   std::unique_ptr<TCommPortManager> commPortManager_;

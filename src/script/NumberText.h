@@ -47,4 +47,11 @@ void AppendObjectTextReal(std::string& out, double value);
 constexpr size_t kObjectTextRealMaxLength = 32;
 char* WriteObjectTextReal(char* out, double value);
 
+// True when value (already rounded or truncated) fits a 64-bit integer;
+// NaN does not.
+inline bool InInt64Range(double value) {
+  // Both bounds are exact powers of two.
+  return value >= -9223372036854775808.0 && value < 9223372036854775808.0;
+}
+
 }  // namespace sltext

@@ -19,10 +19,7 @@ T& AssignSource(const TSLObject& receiver, TSLObject* source) {
   return *typed;
 }
 
-bool InInt64Range(double value) {
-  // Both bounds are exact powers of two; NaN fails both tests.
-  return value >= -9223372036854775808.0 && value < 9223372036854775808.0;
-}
+using sltext::InInt64Range;
 
 }  // namespace
 

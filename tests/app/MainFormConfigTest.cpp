@@ -39,7 +39,9 @@ TEST_F(MainFormConfig, ShippedConfigurationOpensTheTreeWindowWithoutAutomaticLog
   EXPECT_FALSE(form->AutoLoginInfo()->GetBooleanWithName("Auto"));
   EXPECT_EQ(form->ProgramRegistry().GetDirKey("Devices\\Profiles")->GetCount(), 5);
   EXPECT_EQ(form->BaudRate(), 38400u);
-  EXPECT_EQ(form->UnitSystem(), "Metric");
+  EXPECT_EQ(form->UnitManager().UnitSystem(), usMetric);
+  EXPECT_NE(form->UnitManager().FindBaseUnit("Time"), nullptr);
+  EXPECT_TRUE(notifier.messages.empty());
   EXPECT_EQ(form->Language(), "English");
 }
 
@@ -91,6 +93,10 @@ TEST_F(MainFormConfig, MissingPiecesStopStartUpWithAMessageNamingThem) {
     EXPECT_NE(FormCreateError().find(c.message), std::string::npos);
     form.reset();
   }
+  // A unit system by a name that is none.
+  std::ofstream(dir / "ViewConfig.ini") << "[D /ViewConfig [D /Language 'English' /UnitSystem 'metric' ] ]\n";
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_EQ(FormCreateError(), "StrToUnitSystem: unit system with ID 'metric' not found");
   // A view configuration without its directory.
   std::ofstream(dir / "ViewConfig.ini") << "[D /Other [D ] ]\n";
   UseConfiguration(MinimalConfiguration());
@@ -123,7 +129,7 @@ TEST_F(MainFormConfig, CloseWritesTheViewConfigurationOnlyWhenItChanged) {
   // Changed, and the file read-only: it is written all the same.
   ::chmod((dir / "ViewConfig.ini").c_str(), 0444);
   Create({"-NoForm", "-NoAuto"});
-  EXPECT_EQ(Run(3000, [&] { form->SetUnitSystem("Imperial"); }), 0);
+  EXPECT_EQ(Run(3000, [&] { form->UnitManager().SetUnitSystem(usImperial); }), 0);
   const std::string saved = ReadViewConfig();
   EXPECT_TRUE(notifier.messages.empty()) << notifier.messages.front();
   EXPECT_NE(saved.find("/UnitSystem 'Imperial'"), std::string::npos) << saved;
@@ -131,7 +137,7 @@ TEST_F(MainFormConfig, CloseWritesTheViewConfigurationOnlyWhenItChanged) {
 
   Create({"-NoForm", "-NoAuto"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(form->UnitSystem(), "Imperial") << "read back at the next start";
+  EXPECT_EQ(form->UnitManager().UnitSystem(), usImperial) << "read back at the next start";
 }
 
 TEST_F(MainFormConfig, CloseThatCannotSaveIsReportedAndStillCloses) {

@@ -46,8 +46,8 @@ TEST(Program, ProgramDirectoryIsThatOfTheExecutable) {
   fs::copy_file(kProgram, dir / "dravoneth", fs::copy_options::overwrite_existing);
   const fs::path installed = fs::path(kProgram).parent_path();
   fs::create_directories(dir / "Archives");
-  fs::copy_file(installed / "Archives" / "Config.sla", dir / "Archives" / "Config.sla",
-                fs::copy_options::overwrite_existing);
+  fs::copy(installed / "Archives", dir / "Archives",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   fs::copy_file(installed / "ViewConfig.ini", dir / "ViewConfig.ini", fs::copy_options::overwrite_existing);
   std::ofstream(dir / "dravoneth.sct") << "% the automatic script\n";
   std::ofstream(dir / "elsewhere" / "dravoneth.sct") << "% not this one\n";
