@@ -434,11 +434,13 @@ void TMainForm::RequestModuleDevice(const std::string& port, const std::string& 
 void TMainForm::StartStep() {
   switch (startMode_) {
     case smNormal:
+      FillLoginDialog();
       mainState_ = autoLogin_.enabled ? msAutoLogin : msIdle;
       break;
     case smClient:
       DebugInfo("Started as CLIENT");
       talkServerDomain_ = 22;
+      FillLoginDialog();
       mainState_ = msIdle;
       break;
     case smServer:
@@ -448,9 +450,14 @@ void TMainForm::StartStep() {
       break;
     case smDevelop:
       DebugInfo("Started as DEVELOP");
+      FillLoginDialog();
       mainState_ = msIdle;
       break;
   }
+}
+
+void TMainForm::FillLoginDialog() {
+  loginModel_.Fill(*programRegistry_->GetDirKey("Login"));
 }
 
 void TMainForm::IdleStep(TMxTask& task) {

@@ -12,6 +12,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DebugManager.h"
+#include "app/DeviceLoginModel.h"
 #include "app/LogWindowManager.h"
 #include "app/ObjectRegistry.h"
 #include "app/ProgramRegistry.h"
@@ -93,6 +94,8 @@ class TMainForm {
   // From the module configurator window; only while idle.
   void RequestModuleDevice(const std::string& port, const std::string& profile);
   IDevice* CurrentDevice() const { return currentDevice_; }
+  // What the login dialog offers; filled from "Login" when the main task starts.
+  TDeviceLoginModel& LoginModel() { return loginModel_; }
   static constexpr const char* kDeveloperWord = "drivedev";
 
   // "BOX" and the first free number from count + 1 on.
@@ -135,6 +138,7 @@ class TMainForm {
  private:
   void MainStep(TMxTask& task);
   void StartStep();
+  void FillLoginDialog();
   void LoginStep();
   void StartDevice(IDevice& device);
   void WaitDeviceStep(TMxTask& task);
@@ -182,6 +186,7 @@ class TMainForm {
   ILoginDialog* loginDialog_ = nullptr;
   TAutoLogin autoLogin_;
   TLoginChoice loginChoice_;
+  TDeviceLoginModel loginModel_;
   struct {
     std::string device, port, profile;
   } moduleRequest_;

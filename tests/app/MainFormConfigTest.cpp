@@ -42,6 +42,8 @@ TEST_F(MainFormConfig, ShippedConfigurationOpensTheTreeWindowWithoutAutomaticLog
   EXPECT_EQ(form->UnitManager().UnitSystem(), usMetric);
   EXPECT_NE(form->UnitManager().FindBaseUnit("Time"), nullptr);
   EXPECT_TRUE(notifier.messages.empty());
+  EXPECT_EQ(form->LoginModel().Profiles().size(), 4u) << "the main task filled the login dialog";
+  EXPECT_EQ(form->LoginModel().Ports().size(), 10u);
   EXPECT_EQ(form->Language(), "English");
 }
 
@@ -102,6 +104,17 @@ TEST_F(MainFormConfig, MissingPiecesStopStartUpWithAMessageNamingThem) {
   UseConfiguration(MinimalConfiguration());
   Create({"-NoForm", "-NoAuto"});
   EXPECT_NE(FormCreateError().find("no object named ViewConfig"), std::string::npos);
+}
+
+TEST_F(MainFormConfig, MissingLoginDirectoryIsShownAndTheProgramGoesOn) {
+  std::string text = MinimalConfiguration();
+  text.erase(text.find("/Login"), text.find("/Devices") - text.find("/Login"));
+  UseConfiguration(text);
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(), 0) << "idle and closing as usual";
+  ASSERT_EQ(notifier.messages.size(), 1u);
+  EXPECT_NE(notifier.messages[0].find("Login"), std::string::npos) << notifier.messages[0];
+  EXPECT_TRUE(form->LoginModel().Profiles().empty());
 }
 
 TEST_F(MainFormConfig, CommunicationDirectorySetsBaudRateOverTheOptionAndMapsPorts) {
