@@ -7,6 +7,7 @@
 
 #include "app/ProgramRunner.h"
 #include "platform/TerminationSignals.h"
+#include "ui/DeviceLoginDialog.h"
 #include "ui/LogWindow.h"
 #include "ui/QtClipboard.h"
 #include "ui/QtMainLoop.h"
@@ -32,6 +33,8 @@ int RunQtProgram(char* argv0, const std::vector<std::string>& args, const std::s
   TMainForm mainForm({loop, notifier, shell, logWindows, &clipboard}, args, executablePath);
   form = &mainForm;
   shell.SetMainForm(mainForm);
+  TDeviceLoginDialog loginDialog(mainForm.LoginModel());
+  mainForm.SetLoginDialog(&loginDialog);
 
   TProgramHooks hooks;
   hooks.created = [&loop, &shell](TMainForm& f) {
