@@ -113,6 +113,8 @@ void TMainForm::FormCreate() {
   messagePool_ = MxCreateMessagePool();
   dispatcher_ = MxCreateMessageDispatcher();
 
+  windowMenu_.OnClick = [](void* window) { static_cast<IAppWindow*>(window)->ShowWindow(); };
+  toolMenu_.OnClick = [this](void* caption) { ports_.shell.ShowToolWindow(static_cast<const char*>(caption)); };
   actions_ = std::make_unique<TTaskQueue>(*scheduler_);
 
   // Drive-side set-up.
@@ -227,6 +229,7 @@ void TMainForm::CloseMainForm() {
 
 void TMainForm::RegisterWindow(IAppWindow& window) {
   windowList_.emplace_back(window.Caption(), &window);
+  windowMenu_.Add(window.Caption(), "", &window);
 }
 
 void TMainForm::UnregisterWindow(IAppWindow& window) {
@@ -234,9 +237,10 @@ void TMainForm::UnregisterWindow(IAppWindow& window) {
     if (it->second == &window) {
       windowList_.erase(it);
       if (mainSignal_) mainSignal_->SetState(true);
-      return;
+      break;
     }
   }
+  windowMenu_.Remove(&window);
 }
 
 void TMainForm::DeferAction(std::function<void()> call) {
@@ -267,7 +271,7 @@ std::string TMainForm::ChooseDeviceName(const std::vector<std::string>& existing
 
 void TMainForm::QueueStartActions() {
   DeferAction([this] {
-    for (const char* caption : kToolCaptions) toolMenu_.emplace_back(caption);
+    for (const char* caption : kToolCaptions) toolMenu_.Add(caption, "", const_cast<char*>(caption));
   });
   DeferAction([this] { OpenMainWindow(); });
   DeferAction([this] {

@@ -14,6 +14,7 @@
 #include "app/DebugManager.h"
 #include "app/DeviceLoginModel.h"
 #include "app/LogWindowManager.h"
+#include "app/MenuList.h"
 #include "app/ObjectRegistry.h"
 #include "app/ProgramRegistry.h"
 #include "app/TaskQueue.h"
@@ -132,7 +133,10 @@ class TMainForm {
   TTalkServer& TalkServer() { return *talkServer_; }
   int StartScriptCount() const { return startScriptCount_; }
   const std::vector<std::pair<std::string, IAppWindow*>>& WindowList() const { return windowList_; }
-  const std::vector<std::string>& ToolMenu() const { return toolMenu_; }
+  // The open windows (sorted, numbered) and the tool windows, for the
+  // active module tree window's "&Window" and "&View" menus.
+  TMenuList& WindowMenu() { return windowMenu_; }
+  TMenuList& ToolMenu() { return toolMenu_; }
   bool Closing() const { return closing_; }
 
  private:
@@ -204,6 +208,7 @@ class TMainForm {
   uint8_t mainState_ = msStart;
   int startScriptCount_ = 0;
   std::vector<std::pair<std::string, IAppWindow*>> windowList_;
-  std::vector<std::string> toolMenu_;
+  TMenuList windowMenu_{true, true};
+  TMenuList toolMenu_{false, false};
   bool closing_ = false;
 };

@@ -61,16 +61,11 @@ TModuleTreeWindow::TModuleTreeWindow(TMainForm& form, TQtShell& shell, const std
   setWindowTitle(FromBytes(caption));
   // The tool windows that exist so far; the rest of the menu comes with them.
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-  for (const std::string& entry : form.ToolMenu()) {
-    QAction* action = tools->addAction(FromBytes(entry));
-    if (entry == "&Debug Window")
-      connect(action, &QAction::triggered, this, [&shell] { shell.ShowDebugWindow(); });
-    else if (entry == "&Info Window")
-      connect(action, &QAction::triggered, this, [&shell] { shell.ShowInfoWindow(); });
-    else if (entry == "&Comm Window")
-      connect(action, &QAction::triggered, this, [&shell] { shell.ShowCommWindow(); });
-    else
-      action->setEnabled(false);
+  for (int i = 0; i < form.ToolMenu().Count(); ++i) {
+    const std::string& caption = form.ToolMenu().Entry(i).Caption();
+    QAction* action = tools->addAction(FromBytes(caption));
+    action->setEnabled(shell.HasToolWindow(caption));
+    connect(action, &QAction::triggered, this, [&form, i] { form.ToolMenu().Click(i); });
   }
   auto* tree = new QTreeWidget(this);
   tree->setHeaderHidden(true);
@@ -131,6 +126,16 @@ void TQtShell::ShowCommWindow() {
   if (!commWindow_) commWindow_ = std::make_unique<TCommTestForm>(form_->CommPortManager());
   commWindow_->show();
   commWindow_->raise();
+}
+
+bool TQtShell::HasToolWindow(const std::string& caption) const {
+  return caption == "&Debug Window" || caption == "&Info Window" || caption == "&Comm Window";
+}
+
+void TQtShell::ShowToolWindow(const std::string& caption) {
+  if (caption == "&Debug Window") ShowDebugWindow();
+  if (caption == "&Info Window") ShowInfoWindow();
+  if (caption == "&Comm Window") ShowCommWindow();
 }
 
 void TQtShell::ShowServerForm(const std::string& caption) {

@@ -50,6 +50,8 @@ class TQtShell final : public IAppShell {
   void ShowDebugWindow() override;
   void ShowInfoWindow();
   void ShowCommWindow();
+  void ShowToolWindow(const std::string& caption) override;
+  bool HasToolWindow(const std::string& caption) const;
   void ShowServerForm(const std::string& caption) override;
   void CloseAll();
 

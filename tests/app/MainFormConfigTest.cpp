@@ -33,8 +33,17 @@ class MainFormConfig : public MainFormFixture {
 
 TEST_F(MainFormConfig, ShippedConfigurationOpensTheTreeWindowWithoutAutomaticLogin) {
   Create({"-NoAuto"});
-  EXPECT_EQ(Run(3000, [&] { form->DeferAction([&] { CloseWindows(); }); }), 0);
+  std::string windowMenuCaption;
+  EXPECT_EQ(Run(3000, [&] {
+              form->DeferAction([&] {
+                windowMenuCaption = form->WindowMenu().Entry(0).Caption();
+                CloseWindows();
+              });
+            }),
+            0);
   EXPECT_EQ(shell.calls, std::vector<std::string>{"tree:Trivek Dravoneth - V 3.0"});
+  EXPECT_EQ(windowMenuCaption, "&1 Trivek Dravoneth - V 3.0");
+  EXPECT_EQ(form->WindowMenu().Count(), 0);
   EXPECT_EQ(form->ViewInfo()->GetStringWithName("Name"), "Tree");
   EXPECT_FALSE(form->AutoLoginInfo()->GetBooleanWithName("Auto"));
   EXPECT_EQ(form->ProgramRegistry().GetDirKey("Devices\\Profiles")->GetCount(), 5);

@@ -16,7 +16,8 @@ TEST_F(MainForm, HeadlessWithoutScriptsClosesAtTheFirstIdleStep) {
   EXPECT_TRUE(form->Closing());
   EXPECT_EQ(form->MainState(), msIdle);
   EXPECT_TRUE(shell.calls.empty()) << "no window is opened with -NoForm";
-  EXPECT_EQ(form->ToolMenu().size(), 7u);
+  ASSERT_EQ(form->ToolMenu().Count(), 7);
+  EXPECT_EQ(form->ToolMenu().Entry(6).Caption(), "&Script task manager");
   EXPECT_EQ(form->TalkServerNode(), 0) << "drive requests are addressed to the first node";
   std::vector<std::string> registered;
   for (size_t i = 0; i < form->ObjectRegistry().Count(); ++i) registered.push_back(form->ObjectRegistry().Items(i).Name);

@@ -52,6 +52,9 @@ class IAppShell {
   // shell has no windows (headless).
   virtual bool OpenModuleTreeWindow(const std::string& caption, const std::string& iconFile) = 0;
   virtual void ShowDebugWindow() = 0;
+  // A tool window chosen from the tool menu, by its caption there; a shell
+  // without that window ignores it.
+  virtual void ShowToolWindow(const std::string& caption) { (void)caption; }
   // SERVER mode: the main form, captioned "Server", becomes visible.
   virtual void ShowServerForm(const std::string& caption) = 0;
 };
