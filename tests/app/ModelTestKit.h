@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ApplicationView.h"
 #include "app/EntryManager.h"
 #include "app/MemoryTreeControl.h"
 #include "app/ModelManager.h"
@@ -75,4 +76,47 @@ class ModelFixture : public ::testing::Test {
   TMemoryTreeControl tree;
   NotifierSpy notifier;
   int changes = 0;
+};
+
+// What a view's form keeps per item: here, how often the item was shown.
+struct ShownCount : TViewData {
+  int shown = 0;
+};
+
+// A view that owns its "form": a home pane with a panel and a status bar,
+// logging its notifications as "<view>:<event>".
+class StubView : public TApplicationView {
+ public:
+  StubView(TApplicationViewFactory& factory, int id, std::vector<std::string>& log)
+      : TApplicationView(factory), panel(form), status(form) {
+    form.name = "form" + std::to_string(id);
+    SetPanel(panel);
+    SetStatusBar(status);
+    OnNotify = [this, id, &log](TViewEvent event) {
+      static const char* const names[] = {"data", "attached", "detached", "released", "created", "destroyed"};
+      log.push_back(std::to_string(id) + ":" + names[event]);
+      // The form makes its state object the first time an item is shown.
+      if (event == veAttached) {
+        if (Data() == nullptr) SetData(std::make_unique<ShownCount>());
+        ++static_cast<ShownCount*>(Data())->shown;
+      }
+    };
+  }
+  PaneStub form;
+  ViewControlStub panel;
+  ViewControlStub status;
+};
+
+class StubFactory : public TApplicationViewFactory {
+ public:
+  explicit StubFactory(std::vector<std::string>& log) : log_(log) {}
+
+ protected:
+  std::unique_ptr<TApplicationView> CreateView() override {
+    return std::make_unique<StubView>(*this, ++made_, log_);
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  int made_ = 0;
 };
