@@ -16,7 +16,6 @@ namespace {
 class LoginDialogTest : public ::testing::Test {
  protected:
   LoginDialogTest() {
-    TestApp();
     TSLRef<TSLObject> login(TSLObjectText().TextToObject(
         "[D /Profiles [D /P1 [D /Name 'Serial' /Caption 'Drive on serial line' /Select 'Port' /Dravoneth 'Std' ] "
         "                /P2 [D /Name 'Offline' /Caption 'Offline project' /Select '' /Dravoneth 'Std' ] ] "
@@ -29,6 +28,7 @@ class LoginDialogTest : public ::testing::Test {
     QTimer::singleShot(0, &dialog, std::move(whileOpen));
     return dialog.Execute(choice);
   }
+  QApplication& app = TestApp();  // before any widget
   TDeviceLoginModel model;
   TDeviceLoginDialog dialog{model};
 };
