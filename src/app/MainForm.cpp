@@ -17,9 +17,12 @@
 #include "script/ClipboardStorage.h"
 #include "script/FileStorage.h"
 #include "script/SLDictionary.h"
+#include "devices/DeviceMessages.h"
 #include "talk/PortMap.h"
 #include "talk/RsDriver.h"
+#include "talk/TalkService.h"
 #include "talk/Tp1Driver.h"
+#include "units/UnitService.h"
 
 namespace {
 
@@ -47,6 +50,23 @@ TMainForm::~TMainForm() {
   actions_.reset();
   mainSignal_.reset();
   logWindowManager_.reset();
+  // Devices and their services first: they hold talk actors, queues and
+  // service clients.
+  talkInterfaceFactory_.reset();
+  if (deviceManager_) {
+    if (ProgramDeviceManager() == deviceManager_.get()) SetProgramDeviceManager(nullptr);
+    devices_ = nullptr;
+    deviceManager_.reset();
+    devices::SetMessageSink(nullptr);
+  }
+  if (serviceClientPool_) {
+    SetProgramServiceClientPool(nullptr);
+    serviceClientPool_.reset();
+  }
+  if (talkClient_) {
+    SetProgramTalkClient(nullptr);
+    talkClient_.reset();
+  }
   // Messages go back to their pools before the pools go.
   talkServer_.reset();
   dispatcher_.reset();
@@ -112,6 +132,8 @@ void TMainForm::FormCreate() {
   segmentPool_ = MxCreateBufferSegmentPool();
   messagePool_ = MxCreateMessagePool();
   dispatcher_ = MxCreateMessageDispatcher();
+  serviceClientPool_ = std::make_unique<TServiceClientPool>();
+  SetProgramServiceClientPool(serviceClientPool_.get());
 
   windowMenu_.OnClick = [](void* window) { static_cast<IAppWindow*>(window)->ShowWindow(); };
   toolMenu_.OnClick = [this](void* caption) { ports_.shell.ShowToolWindow(static_cast<const char*>(caption)); };
@@ -126,10 +148,12 @@ void TMainForm::FormCreate() {
     talkServer_->AddPort("COM" + std::to_string(n), std::make_unique<TRsDriver>(n, baudRate_));
   for (uint8_t n = 1; n <= 2; ++n)
     talkServer_->AddPort("OTP" + std::to_string(n), std::make_unique<TTp1Driver>(n));
+  talkClient_ = std::make_unique<TTalkClient>();
+  talkClient_->RegisterStandardPatterns();
+  talkClient_->SetServerAddress(talkServerNode_, static_cast<uint8_t>(talkServerDomain_));
+  SetProgramTalkClient(talkClient_.get());
+  CreateDeviceManager();
 
-  unitManager_ = std::make_unique<TUnitManager>(
-      *storageManager_, [this](const std::string& text) { ports_.notifier.Message(text, MsgKind::Error); });
-  unitManager_->LoadBaseUnits("archive://Archives\\UnitService\\Units.stx");
 
   language_ = "English";
   if (viewConfig_->NameExists("Language")) language_ = viewConfig_->GetStringWithName("Language");
@@ -183,6 +207,22 @@ void TMainForm::ApplyCommunication() {
       ports.Set(map->GetNameAtIndex(i), map->GetStringWithName(map->GetNameAtIndex(i)));
     ports.ApplyEnvironment();
   }
+}
+
+// The device manager with the device service classes, each beside the
+// manager it needs.
+void TMainForm::CreateDeviceManager() {
+  deviceManager_ = std::make_unique<TDeviceManager>(*programRegistry_, *scheduler_);
+  SetProgramDeviceManager(deviceManager_.get());
+  devices::SetMessageSink([this](std::string_view text) { ports_.notifier.Message(text, MsgKind::Error); });
+  deviceManager_->RegisterDeviceService<TBasicTalkService>("TalkService");
+  talkInterfaceFactory_ = std::make_unique<TTalkInterfaceFactoryImplementation>(*deviceManager_);
+  RegisterTalkInterfaceFactory(*registry_, *talkInterfaceFactory_);
+  deviceManager_->RegisterDeviceService<TUnitService>("UnitService");
+  unitManager_ = std::make_unique<TUnitManager>(
+      *storageManager_, [this](const std::string& text) { ports_.notifier.Message(text, MsgKind::Error); });
+  unitManager_->LoadBaseUnits("archive://Archives\\UnitService\\Units.stx");
+  if (devices_ == nullptr) SetDeviceManager(deviceManager_.get());  // one handed in before (tests) is kept
 }
 
 void TMainForm::StopWorkerThreads() {

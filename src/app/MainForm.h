@@ -28,7 +28,11 @@
 #include "script/Clipboard.h"
 #include "script/RefObj.h"
 #include "script/StorageManager.h"
+#include "devices/DeviceManager.h"
+#include "devices/ServiceClientPool.h"
 #include "talk/CommDriver.h"
+#include "talk/TalkClient.h"
+#include "talk/TalkInterfaceFactory.h"
 #include "talk/TalkServer.h"
 #include "units/UnitManager.h"
 
@@ -103,6 +107,8 @@ class TMainForm {
   static std::string ChooseDeviceName(const std::vector<std::string>& existingNames);
 
   TMxScheduler& MainScheduler() { return *scheduler_; }
+  TDeviceManager& DeviceManager() { return *deviceManager_; }
+  TTalkClient& TalkClient() { return *talkClient_; }
   TObjectRegistryManager& ObjectRegistry() { return *registry_; }
   TDebugManager& DebugManager() { return *debugManager_; }
   TLogWindowManager& LogWindowManager() { return *logWindowManager_; }
@@ -152,6 +158,7 @@ class TMainForm {
   void WaitOnMainSignal(TMxTask& task);
   void HousekeepingStep(TMxTask& task);
   void LoadConfiguration();
+  void CreateDeviceManager();
   void ApplyCommunication();
   void OpenMainWindow();
   std::string ViewConfigFile() const { return programDir_ + "ViewConfig.ini"; }
@@ -201,6 +208,10 @@ class TMainForm {
   std::unique_ptr<TMxMessagePool> messagePool_;
   std::unique_ptr<TMxMessageDispatcher> dispatcher_;
   std::unique_ptr<TTalkServer> talkServer_;
+  std::unique_ptr<TTalkClient> talkClient_;
+  std::unique_ptr<TServiceClientPool> serviceClientPool_;
+  std::unique_ptr<TDeviceManager> deviceManager_;
+  std::unique_ptr<TTalkInterfaceFactoryImplementation> talkInterfaceFactory_;
   std::unique_ptr<TTaskQueue> actions_;
   std::unique_ptr<TMxSignal> mainSignal_;
   TMxTaskPtr mainTask_;

@@ -1,10 +1,8 @@
 #include "talk/ServerActor.h"
 
-#include <charconv>
-#include <cstdio>
-
 #include "app/DebugLog.h"
 #include "runtime/MxMessage.h"
+#include "talk/HexField.h"
 #include "talk/PortDriver.h"
 #include "talk/TalkDevice.h"
 #include "talk/TalkServer.h"
@@ -13,18 +11,6 @@ namespace {
 
 enum : uint8_t { kIdle = 0, kFinish = 1, kNext = 2, kSend = 3, kAnswer = 4, kResult = 5, kSync = 6 };
 constexpr uint8_t kStatusCommand = 0x03;
-
-bool ParseHex(const std::string& text, uint32_t& value) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", value);
-  return text;
-}
 
 }  // namespace
 
@@ -161,7 +147,7 @@ void TServerActor::SendTransaction(TMxTask& task) {
 
 // The status answer marks the point where the drive is in step again; what
 // came before it went to the client as notifications.
-void TServerActor::TakeSyncAnswer(TMxTask& task) {
+void TServerActor::TakeSyncAnswer(TMxTask&) {
   TMxMessage* answer = answerQueue_.GetMessage();
   const bool answered = answer != nullptr;
   if (answer != nullptr) MxPutMessage(answer);

@@ -21,7 +21,8 @@ TEST_F(MainForm, HeadlessWithoutScriptsClosesAtTheFirstIdleStep) {
   EXPECT_EQ(form->TalkServerNode(), 0) << "drive requests are addressed to the first node";
   std::vector<std::string> registered;
   for (size_t i = 0; i < form->ObjectRegistry().Count(); ++i) registered.push_back(form->ObjectRegistry().Items(i).Name);
-  EXPECT_EQ(registered, (std::vector<std::string>{"DebugManager", "StorageManager", "MainScheduler"}));
+  EXPECT_EQ(registered,
+            (std::vector<std::string>{"DebugManager", "StorageManager", "MainScheduler", "TalkInterfaceFactory"}));
 }
 
 TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {

@@ -63,7 +63,9 @@ TEST_F(TalkOverSimulator, AnInjectedFaultCostsOnlyTheTransactionItHits) {
                             "delay 1500 1", "split on"}) {
     ASSERT_EQ(simA.Control(fault).substr(0, 2), "OK") << fault;
     const std::string hit = ReadTestWord();
-    if (Kit::ResultOf(hit) == "0") EXPECT_EQ(Kit::AnswerOf(hit), good) << fault << ": wrong data reported as success";
+    if (Kit::ResultOf(hit) == "0") {
+      EXPECT_EQ(Kit::AnswerOf(hit), good) << fault << ": wrong data reported as success";
+    }
     // A stale answer of the same command would carry 0xBEEF: read another word.
     ASSERT_EQ(simA.Control("poke 0x1002 3412").substr(0, 2), "OK");
     EXPECT_EQ(Kit::AnswerOf(Transact(0, Kit::Bytes({0x10, 0x02, 0x10, 0x00}))), Kit::Bytes({0x10, 0x00, 0x34, 0x12}))
