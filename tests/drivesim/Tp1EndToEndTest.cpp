@@ -47,10 +47,12 @@ TEST_F(Tp1Line, BlockWriteInChunksAndAFlashWordAfterItsDelay) {
   EXPECT_EQ(Step("99", 1), "00");
   EXPECT_EQ(sim->Control("peek 0x1100 3"), "OK 414243");
 
-  EXPECT_EQ(Step("3A 06 01 20 00 12 34", 1), "6D");
+  // 0x014000 is erased flash in every image, the generated one beside the
+  // simulator too (its program bytes start at 0x012000).
+  EXPECT_EQ(Step("3A 06 01 40 00 12 34", 1), "8D");
   EXPECT_EQ(Step("21", 3), "00 00 00");
-  EXPECT_EQ(sim->Control("peek 0x012000 2"), "OK 3412");
-  EXPECT_EQ(sim->LogData("T1OP"), (std::vector<std::string>{"14 001100 0003 00", "06 012000 1234 00"}));
+  EXPECT_EQ(sim->Control("peek 0x014000 2"), "OK 3412");
+  EXPECT_EQ(sim->LogData("T1OP"), (std::vector<std::string>{"14 001100 0003 00", "06 014000 1234 00"}));
 }
 
 TEST_F(Tp1Line, InjectedFaultHitsOneTransaction) {

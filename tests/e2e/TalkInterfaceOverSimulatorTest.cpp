@@ -105,6 +105,9 @@ TEST(WideDrive, BlockWriterAndReaderUseWordAddresses) {
 }
 
 TEST_F(DefaultDrive, InformationSearchFindsProgramAndModules) {
+  // These blocks alone, whichever image the simulator started with.
+  ASSERT_EQ(sim.Control("info-clear").substr(0, 2), "OK");
+  ASSERT_EQ(sim.Control("info 0x04FF00 node=2 text1=SIMPROG start=0x012000").substr(0, 2), "OK");
   ASSERT_EQ(sim.Control("info 0x04FF40 node=5 text1=SIMCORE text2=AX version=1 sub=2").substr(0, 2), "OK");
   ASSERT_EQ(sim.Control("info 0x04FF80 node=5 text1=SIMIO text2=DIO version=2 sub=0 text3=B").substr(0, 2), "OK");
   TInfoNodeList list(&client);
