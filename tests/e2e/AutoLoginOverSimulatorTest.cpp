@@ -1,0 +1,74 @@
+// The program's own start-up against the simulated drive: the main form reads
+// a configuration whose automatic login names a port mapped to the simulator,
+// and the main task logs the device in through the real device manager, talk
+// client and talk server.
+#include <gtest/gtest.h>
+
+#include "devices/Device.h"
+#include "talk/PortMap.h"
+#include "talk/TalkService.h"
+#include "tests/app/MainFormFixture.h"
+#include "tests/drivesim/SimulatorProcess.h"
+
+namespace {
+
+class AutoLogin : public MainFormFixture {
+ protected:
+  void SetUp() override {
+    MainFormFixture::SetUp();
+    ASSERT_TRUE(sim.Ready()) << sim.Stderr();
+    TPortMap::Program().Set("COM1", sim.Link());
+  }
+  // A configuration whose profile "Drive" has the services given (object
+  // text of the "Services" array's entries) and whose automatic login uses it.
+  void Configure(const std::string& services, const std::string& serviceProfiles) {
+    std::string text = MinimalConfiguration("/ServiceProfiles [D " + serviceProfiles + " ]",
+                                            "/Auto #1 /Profile 'Drive' /ComPort 'COM1'");
+    const std::string noDevices = "/Devices [D /Profiles [D ] ]";
+    text.replace(text.find(noDevices), noDevices.size(),
+                 "/Devices [D /Profiles [D /Drive [D /DeviceType 'Online' /DevVars [D ] /Services [A " + services +
+                     " ] ] ] ]");
+    UseConfiguration(text);
+  }
+  simtest::SimulatorProcess sim;
+};
+
+TEST_F(AutoLogin, DeviceReachesStartedWithTheDrivesDescription) {
+  Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ]",
+            "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ]");
+  Create({"-NoForm", "-NoAuto"});
+  // Headless, the program closes once the login is over and it is idle.
+  ASSERT_EQ(Run(15000), 0) << (notifier.messages.empty() ? "" : notifier.messages.front());
+  TDevice& box = form->DeviceManager().GetDevice("Box1");
+  EXPECT_EQ(box.State(), dsStarted);
+  EXPECT_EQ(box.GetProperty("PortName"), "COM1");
+  auto& talk = static_cast<TTalkService&>(box.GetService("TalkService"));
+  EXPECT_TRUE(talk.Online());
+  EXPECT_EQ(talk.Description().AddressSize, 3);
+  EXPECT_EQ(talk.Description().WordSize, 2);
+  EXPECT_EQ(talk.Description().Name(), "TVK-SIM");
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(AutoLogin, ARequiredServiceThatFailsLeavesNoDevice) {
+  // The talk service cannot open a port without a drive behind it.
+  Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ]",
+            "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ]");
+  TPortMap::Program().Set("COM1", "/nonexistent/dravoneth-test-port");
+  Create({"-NoAuto"});  // with a window, so the program stays up until the test closes it
+  bool seen = false, gone = false;
+  std::function<void()> watch = [&] {
+    seen = seen || form->DeviceManager().HasDevice("Box1");
+    gone = seen && !form->DeviceManager().HasDevice("Box1") && form->MainState() == msIdle;
+    if (gone) {
+      while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
+      return;
+    }
+    form->DeferAction(watch);
+  };
+  EXPECT_EQ(Run(15000, [&] { form->DeferAction(watch); }), 0);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(gone) << "the failed device was removed while the program ran";
+}
+
+}  // namespace
