@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the drive simulator on a pseudo-terminal, then the program with
-# COM1 mapped to it; the simulator ends with the program.
+# COM1 mapped to it and the configuration that logs in automatically there;
+# the simulator ends with the program.
 # Usage: tools/run-with-simulator.sh BUILD_DIR [program options...]
 set -euo pipefail
 build=${1:?build directory}
@@ -16,4 +17,4 @@ for _ in $(seq 1 100); do
 done
 grep -q '^ready$' "$dir/drivesim.out" || { echo "drivesim did not start" >&2; exit 1; }
 echo "Drive simulator on $(head -n 1 "$dir/drivesim.out"), reachable as COM1; frame log: $dir/frames.log"
-DRAVONETH_PORTMAP="COM1=$link" "$build/bin/dravoneth" "$@"
+DRAVONETH_PORTMAP="COM1=$link" "$build/bin/dravoneth" -INIFile:Simulator.ini "$@"
