@@ -47,3 +47,18 @@ namespace slerrors {
                                    const std::string& expected, const std::string& found);
 
 }  // namespace slerrors
+
+// Thrown by a built-in procedure for a script-level error: the interpreter
+// raises the text as a script exception (a dictionary holding it under
+// "Msg"), exactly as raisese would, without counting it as a host error.
+class ESLScriptError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A run of a script ended with an error nothing caught. The text is the
+// bare message; the context formats it with the script's file and line.
+class ESLRuntimeError : public Exception {
+ public:
+  using Exception::Exception;
+};

@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "script/ObjectText.h"
+#include "script/ScriptClass.h"
 #include "script/StorageIDManager.h"
 #include "script/StorageObject.h"
 
 class TSLCryptFile;
+class TSLContextImplementation;
+class TSLDictionary;
+class TSLInterpreter;
 
 class TStorageManager {
  public:
@@ -66,6 +70,27 @@ class TStorageManager {
   // the storage registered under storageId.
   TSLObject* DecodeStored(std::string text, uint16_t storageId, bool withDebugInfo);
 
+  // The script side: the interpreter every context shares, the system
+  // dictionary of built-in procedures and the class dictionary of host
+  // classes. Made on first use.
+  TSLInterpreter& Interpreter();
+  TSLDictionary& SystemDictionary();
+  TSLDictionary& ClassDictionary();
+  // Adds a procedure to the system dictionary (a name already there fails).
+  void RegisterProcedure(std::string_view name, TSLObject* procedure);
+  // A new idle context whose dictionary stack holds, bottom to top, the
+  // system dictionary ("System"), the class dictionary ("Create") and a new
+  // empty dictionary ("Global").
+  TSLRef<TSLContextImplementation> CreateContext(bool withDebugInfo);
+  // Adds a factory for scriptClass (owned from now on) to the class
+  // dictionary; a name already there fails with "%s.AnnounceScriptClass:
+  // class with name '%s' already announced".
+  void AnnounceScriptClass(std::string_view name, std::unique_ptr<TScriptClass> scriptClass, int flags);
+  bool IsScriptClassAnnounced(std::string_view name);
+  // Defines the object of the storage name + ".stx" in the context's current
+  // dictionary under the file-name part of name.
+  void ImportIntoContext(std::string_view name, TSLContextImplementation& context);
+
   // Where storage reports what it tolerated (an unreadable archive met while
   // resolving a name); start-up points it at the debug log's warnings.
   void SetWarningSink(std::function<void(const std::string&)> sink) { warningSink_ = std::move(sink); }
@@ -85,4 +110,9 @@ class TStorageManager {
   TSLObjectText text_;
   bool defaultDebugInfo_ = false;
   std::function<void(const std::string&)> warningSink_;
+  // Before the dictionaries, so it outlives the factories that point to it.
+  std::vector<std::unique_ptr<TScriptClass>> scriptClasses_;
+  TSLRef<TSLInterpreter> interpreter_;
+  TSLRef<TSLDictionary> system_;
+  TSLRef<TSLDictionary> classes_;
 };

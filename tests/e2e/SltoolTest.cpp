@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -26,6 +27,33 @@ TEST(Sltool, PacksListsAndKeepsTheArchiveOnBadInput) {
   EXPECT_EQ(fs::file_size(archive), bytes) << "a failed pack leaves the archive as it was";
   ChildProgram usage(SLTOOL_BIN, {"pack", archive});
   EXPECT_EQ(usage.Wait(5000), 2);
+  fs::remove_all(dir);
+}
+
+// Runs sltool through the shell: its stdout, and its exit status.
+std::pair<std::string, int> RunSltool(const std::string& args) {
+  std::string out;
+  FILE* pipe = popen((std::string(SLTOOL_BIN) + " " + args + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {"", -1};
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  const int status = pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(Sltool, RunsScriptsAndPrintsTheStack) {
+  const fs::path dir = fs::temp_directory_path() / ("dv-sltool-run-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "ok.sct") << "[B\n  /sq [P [A /x ] /r x x mul def [A /r ] ] def\n  7 sq 'done'\n]\n";
+  std::ofstream(dir / "bad.sct") << "[B\n  1\n  0 idiv\n]\n";
+  EXPECT_EQ(RunSltool("run " + (dir / "ok.sct").string()), std::make_pair(std::string("49\n'done'\n"), 0));
+  EXPECT_EQ(RunSltool("run -e \"1 2 add [A 1 ] 'x'\""), std::make_pair(std::string("3\n[A 1 ]\n'x'\n"), 0));
+  const auto [text, status] = RunSltool("run " + (dir / "bad.sct").string());
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(text.find("[bad.sct, 3] Runtime error: TSLIdivProcedure.Execute: division by zero"), std::string::npos)
+      << text;
+  EXPECT_EQ(RunSltool("run -e \"'hello' log 1\""), std::make_pair(std::string("***INFO: hello\n1\n"), 0));
+  EXPECT_EQ(RunSltool("run").second, 2);
   fs::remove_all(dir);
 }
 

@@ -9,7 +9,7 @@
 #include "ScriptTestKit.h"
 #include "script/SLArray.h"
 #include "script/SLClass.h"
-#include "script/SLContext.h"
+#include "script/SLContextImpl.h"
 #include "script/SLDictionary.h"
 #include "script/SLRecord.h"
 #include "script/Scalars.h"
@@ -359,14 +359,13 @@ class TFakeScriptClass : public TScriptClass {
   std::vector<std::string> calls;
 };
 
-class TFakeContext : public TSLContext {
+// Records the code handed to it instead of running it.
+class TFakeContext : public TSLContextImplementation {
  public:
-  explicit TFakeContext(bool autoRelease) : TSLContext(autoRelease) {}
+  explicit TFakeContext(bool autoRelease) : TSLContextImplementation(autoRelease) {}
   void PushBlockTokenizer(TSLBlock& block) override { pushed.push_back(block.ClassName()); }
   void PushProcedureTokenizer(TSLProcedure& procedure) override { pushed.push_back(procedure.ClassName()); }
-  TContextInterface& GetContextInterface() override { return api; }
   std::vector<std::string> pushed;
-  TContextInterface api;
 };
 
 TEST_F(CollectionTest, HostInstancesAreSharedAndOutlivedSafelyByTheirMethods) {

@@ -3,17 +3,26 @@
 //   sltool pack ARCHIVE ENTRY=FILE...   put object text files into an archive
 //   sltool list ARCHIVE                 the archive's entries, one per line
 //   sltool decode FILE                  read object text and write it back out
+//   sltool run FILE | run -e TEXT       run a script headless; prints the final
+//                                       operand stack as object text, bottom
+//                                       first, one value per line
 // Entry names keep their backslashes ("Config\Orvatek.ini"). Errors go to
 // stderr and end with status 1; usage errors with status 2.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/ProgramPath.h"
+#include "platform/Stderr.h"
 #include "script/Archive.h"
+#include "script/ArchiveStorage.h"
+#include "script/FileStorage.h"
+#include "script/SLArray.h"
+#include "script/SLHeadlessRun.h"
 #include "script/ObjectText.h"
 #include "script/RefObj.h"
 #include "script/StorageManager.h"
@@ -62,13 +71,42 @@ int Decode(const std::string& file) {
   return 0;
 }
 
+// A script file holds one block (or procedure); text given with -e is the
+// contents of one.
+int Run(TStorageManager& storage, const std::vector<std::string>& args) {
+  storage.RegisterPlugin(std::make_unique<TFileStoragePlugin>(storage), true);
+  storage.RegisterPlugin(std::make_unique<TArchiveStoragePlugin>(storage), true);
+  TSLHeadlessRun run(storage);
+  run.SetLogSink([](const std::string& text) { platform::WriteStderrLine("***INFO: " + text); });
+  TSLRunOutcome outcome;
+  if (args[1] == "-e") {
+    outcome = run.RunText(args[2]);
+  } else {
+    const std::string& file = args[1];
+    TSLRef<TSLObject> script(storage.DecodeStored(ReadFile(file), storage.IDs().GetID(file), true));
+    auto* block = dynamic_cast<TSLBlock*>(script.get());
+    if (block == nullptr) throw std::runtime_error("sltool: " + file + " holds no script block");
+    outcome = run.Run(block, file, true);
+  }
+  for (const std::string& value : outcome.stack) std::cout << value << '\n';
+  std::cout.flush();
+  if (!outcome.ok) {
+    std::cerr << outcome.error << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() < 2 || (args[0] != "pack" && args[0] != "list" && args[0] != "decode") ||
-      (args[0] == "pack" && args.size() < 3)) {
-    std::cerr << "usage: sltool pack ARCHIVE ENTRY=FILE... | sltool list ARCHIVE | sltool decode FILE\n";
+  const bool runUsage = !args.empty() && args[0] == "run" &&
+                        (args.size() < 2 || (args[1] == "-e" ? args.size() != 3 : args.size() != 2));
+  if (args.size() < 2 || (args[0] != "pack" && args[0] != "list" && args[0] != "decode" && args[0] != "run") ||
+      (args[0] == "pack" && args.size() < 3) || runUsage) {
+    std::cerr << "usage: sltool pack ARCHIVE ENTRY=FILE... | sltool list ARCHIVE | sltool decode FILE | "
+                 "sltool run FILE | sltool run -e TEXT\n";
     return 2;
   }
   int status = 1;
@@ -80,6 +118,7 @@ int main(int argc, char** argv) {
       if (args[0] == "pack") status = Pack(storage, args[1], std::vector<std::string>(args.begin() + 2, args.end()));
       if (args[0] == "list") status = List(storage, args[1]);
       if (args[0] == "decode") status = Decode(args[1]);
+      if (args[0] == "run") status = Run(storage, args);
     } catch (const std::exception& e) {
       std::cerr << e.what() << '\n';
       status = 1;

@@ -1,0 +1,150 @@
+#include "script/SLBuiltins.h"
+
+#include <limits>
+
+#include "runtime/Exception.h"
+#include "script/SLDictionary.h"
+#include "script/ScriptErrors.h"
+
+namespace {
+
+std::string ProcedureClassName(std::string_view scriptName) {
+  std::string name = "TSL";
+  name += scriptName;
+  if (name.size() > 3 && name[3] >= 'a' && name[3] <= 'z') name[3] = static_cast<char>(name[3] - 32);
+  return name + "Procedure";
+}
+
+}  // namespace
+
+TSLBuiltinProcedure::TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName, TSLProcedureBody body)
+    : TSLInternalProcedure(autoRelease), className_(ProcedureClassName(scriptName)), body_(body) {}
+
+TSLBuiltinProcedure::TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName)
+    : TSLInternalProcedure(autoRelease), className_(ProcedureClassName(scriptName)) {}
+
+void TSLBuiltinProcedure::Execute(TSLContext& context) {
+  auto* implementation = dynamic_cast<TSLContextImplementation*>(&context);
+  if (implementation == nullptr) slops::Fail(*this, "needs an interpreter context");
+  Run(*implementation);
+}
+
+void TSLBuiltinProcedure::Run(TSLContextImplementation& context) { body_(context, *this); }
+
+TSLPolymorphProcedure::TSLPolymorphProcedure(bool autoRelease, std::string_view scriptName,
+                                             std::initializer_list<Entry> entries)
+    : TSLBuiltinProcedure(autoRelease, scriptName) {
+  if (entries.size() == 0) throw Exception(std::string(ClassName()) + ".RegisterProcedures not overwritten");
+  for (const Entry& entry : entries) Register(entry);
+}
+
+void TSLPolymorphProcedure::Register(const Entry& entry) {
+  if (count_ >= kMaxEntries) throw Exception("Procedure array has only " + std::to_string(kMaxEntries) + " entries");
+  entries_[count_++] = entry;
+}
+
+void TSLPolymorphProcedure::Run(TSLContextImplementation& context) {
+  const TSLObject* inspected = nullptr;
+  for (int i = 0; i < count_; ++i) {
+    inspected = slops::Any(context, *this, entries_[i].index);
+    if (entries_[i].isA(inspected)) {
+      entries_[i].handler(context, *this);
+      return;
+    }
+  }
+  throw Exception(std::string("Procedure '") + ClassName() + "' doesn't work on object with class " +
+                  SLClassName(inspected));
+}
+
+namespace slops {
+
+void Need(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int count) {
+  const int have = context.OperandStack().Count();
+  if (have < count)
+    Fail(self, "stack underflow (" + std::to_string(count) + " operands needed, " + std::to_string(have) + " on the stack)");
+}
+
+TSLObject* Any(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int index) {
+  Need(context, self, index + 1);
+  return context.OperandStack().Peek(index);
+}
+
+void WrongClass(const TSLBuiltinProcedure& self, const char* expected, const TSLObject* found) {
+  slerrors::RaiseInvalidCast(self.ClassName(), "Execute", expected, SLClassName(found));
+}
+
+int IntIndex(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int index) {
+  const int64_t value = Int(c, s, index);
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    Fail(s, "index or count " + std::to_string(value) + " out of range");
+  return static_cast<int>(value);
+}
+
+const std::string& Name(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int index, bool stringToo) {
+  TSLObject* object = Any(c, s, index);
+  if (auto* ident = dynamic_cast<TSLIdent*>(object)) return ident->GetName();
+  if (stringToo) {
+    if (auto* text = dynamic_cast<TSLString*>(object)) return text->GetText();
+  }
+  WrongClass(s, "TSLIdent", object);
+}
+
+TSLBlock& Block(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int index) {
+  return Arg<TSLBlock>(c, s, index, "TSLBlock");
+}
+
+void Replace(TSLContextImplementation& c, int count, TSLObject* result) {
+  TSLRef<TSLObject> hold(result);
+  Drop(c, count);
+  Push(c, result);
+}
+
+TSLRef<TSLObject> Copy(TSLObject* object) {
+  if (object == nullptr) return {};
+  TSLCopier copier;
+  TSLRef<TSLObject> copy(copier.Copy(object));
+  copier.Commit();
+  return copy;
+}
+
+std::string AsciiUpper(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  return text;
+}
+
+void Fail(const TSLBuiltinProcedure& self, const std::string& reason) {
+  throw Exception(std::string(self.ClassName()) + ".Execute: " + reason);
+}
+
+}  // namespace slops
+
+namespace slbuiltins {
+
+void Define(TSLDictionary& system, std::string_view name, TSLProcedureBody body) {
+  system.AddObject(name, new TSLBuiltinProcedure(false, name, body));
+}
+
+void DefinePolymorph(TSLDictionary& system, std::string_view name,
+                     std::initializer_list<TSLPolymorphProcedure::Entry> entries) {
+  system.AddObject(name, new TSLPolymorphProcedure(false, name, entries));
+}
+
+}  // namespace slbuiltins
+
+void SLRegisterBuiltins(TSLDictionary& system) {
+  slbuiltins::RegisterStack(system);
+  slbuiltins::RegisterDictionaries(system);
+  slbuiltins::RegisterCollections(system);
+  slbuiltins::RegisterStrings(system);
+  slbuiltins::RegisterArithmetic(system);
+  slbuiltins::RegisterComparisons(system);
+  slbuiltins::RegisterConversions(system);
+  slbuiltins::RegisterControl(system);
+  slbuiltins::RegisterStorage(system);
+  slbuiltins::RegisterFiles(system);
+  slbuiltins::RegisterTime(system);
+  slbuiltins::RegisterDialogs(system);
+  system.AddObject("true", new TSLBoolean(false, true));
+  system.AddObject("false", new TSLBoolean(false, false));
+}

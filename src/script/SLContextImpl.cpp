@@ -1,0 +1,442 @@
+#include "script/SLContextImpl.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "runtime/Exception.h"
+#include "script/Scalars.h"
+#include "script/ScriptErrors.h"
+#include "script/StorageManager.h"
+
+// TContextStackInterface
+
+TSLObject* TContextStackInterface::Peek(int index) const {
+  if (index < 0 || index >= stack_->GetCount())
+    throw Exception("stack underflow: no operand at position " + std::to_string(index) + " (the stack holds " +
+                    std::to_string(stack_->GetCount()) + ")");
+  return stack_->GetObjAtIndex(index);
+}
+
+TSLObject* TContextStackInterface::Pop(bool handOut) {
+  if (stack_->GetCount() == 0) throw Exception("stack underflow: the stack is empty");
+  return stack_->Pop(handOut);
+}
+
+void TContextStackInterface::CutTo(int count) {
+  while (stack_->GetCount() > count && stack_->GetCount() > 0) stack_->Pop(false);
+}
+
+// TContextInterfaceImplementation
+
+template <class T>
+T& TContextInterfaceImplementation::Top(const char* operation, const char* expected) {
+  auto& operands = context_.OperandStack();
+  if (operands.Count() == 0)
+    throw Exception(std::string("TContextInterfaceImplementation.") + operation + ": the operand stack is empty");
+  TSLObject* top = operands.Peek(0);
+  auto* typed = dynamic_cast<T*>(top);
+  if (typed == nullptr) slerrors::RaiseInvalidCast("TContextInterfaceImplementation", operation, expected, SLClassName(top));
+  return *typed;
+}
+
+void TContextInterfaceImplementation::SetPhase(int32_t phase) { context_.SetPhase(phase); }
+int32_t TContextInterfaceImplementation::GetPhase() { return context_.GetPhase(); }
+void TContextInterfaceImplementation::PushInteger(int64_t value) { context_.OperandStack().Push(new TSLLongint(false, value)); }
+void TContextInterfaceImplementation::PushReal(double value) { context_.OperandStack().Push(new TSLDouble(false, value)); }
+void TContextInterfaceImplementation::PushString(std::string text) {
+  context_.OperandStack().Push(new TSLString(false, std::move(text)));
+}
+void TContextInterfaceImplementation::PushName(std::string name) {
+  context_.OperandStack().Push(new TSLIdent(false, std::move(name), true));
+}
+void TContextInterfaceImplementation::PushBoolean(bool value) { context_.OperandStack().Push(new TSLBoolean(false, value)); }
+
+template <class T, class Value>
+Value TContextInterfaceImplementation::Pop(const char* operation, const char* expected, Value (*read)(T&)) {
+  Value value = read(Top<T>(operation, expected));
+  context_.OperandStack().Pop(false);
+  return value;
+}
+
+int64_t TContextInterfaceImplementation::PopInteger() {
+  return Pop<TSLLongint, int64_t>("PopInteger", "TSLLongint", [](TSLLongint& v) { return v.GetInteger(); });
+}
+double TContextInterfaceImplementation::PopReal() {
+  return Pop<TSLDouble, double>("PopReal", "TSLDouble", [](TSLDouble& v) { return v.GetReal(); });
+}
+std::string TContextInterfaceImplementation::PopString() {
+  return Pop<TSLString, std::string>("PopString", "TSLString", [](TSLString& v) { return v.GetText(); });
+}
+bool TContextInterfaceImplementation::PopBoolean() {
+  return Pop<TSLBoolean, bool>("PopBoolean", "TSLBoolean", [](TSLBoolean& v) { return v.GetValue(); });
+}
+std::string TContextInterfaceImplementation::PopName() {
+  return Pop<TSLIdent, std::string>("PopName", "TSLIdent", [](TSLIdent& v) { return v.GetName(); });
+}
+
+namespace {
+template <class T>
+bool TopIs(TSLContextImplementation& context) {
+  auto& operands = context.OperandStack();
+  return operands.Count() > 0 && dynamic_cast<T*>(operands.Peek(0)) != nullptr;
+}
+}  // namespace
+
+bool TContextInterfaceImplementation::TopIsInteger() { return TopIs<TSLLongint>(context_); }
+bool TContextInterfaceImplementation::TopIsReal() { return TopIs<TSLDouble>(context_); }
+bool TContextInterfaceImplementation::TopIsString() { return TopIs<TSLString>(context_); }
+bool TContextInterfaceImplementation::TopIsBoolean() { return TopIs<TSLBoolean>(context_); }
+void TContextInterfaceImplementation::Wait(int64_t timeoutMs) { context_.Wait(timeoutMs); }
+void TContextInterfaceImplementation::Continue(intptr_t argument) { context_.Continue(argument); }
+
+void TContextInterfaceImplementation::ExecuteName(std::string name) {
+  context_.PushTokenizer(new TSLObjectTokenizer(false, new TSLIdent(false, std::move(name), true)));
+}
+
+void TContextInterfaceImplementation::PushObject(TSLObject* object) { context_.OperandStack().Push(object); }
+
+TSLObject* TContextInterfaceImplementation::TopObject() {
+  if (context_.OperandStack().Count() == 0)
+    throw Exception("TContextInterfaceImplementation.TopObject: the operand stack is empty");
+  return context_.OperandStack().Peek(0);
+}
+
+void TContextInterfaceImplementation::DropTop() { context_.OperandStack().Pop(false); }
+TSLContext& TContextInterfaceImplementation::Context() { return context_; }
+
+// TSLContextImplementation
+
+TSLContextImplementation::TSLContextImplementation(bool autoRelease)
+    : TSLContext(autoRelease),
+      operands_(new TSLStack(false)),
+      execution_(new TSLStack(false)),
+      dictionaries_(new TSLStack(false)),
+      namespaces_(new TSLDictionary(false)),
+      interface_(*this) {}
+
+int64_t TSLContextImplementation::HandleOf(TSLObject* object) {
+  const auto found = handleOf_.find(object);
+  if (found != handleOf_.end()) return found->second;
+  handles_.emplace_back(object);
+  const auto handle = static_cast<int64_t>(handles_.size());
+  handleOf_.emplace(object, handle);
+  return handle;
+}
+
+TSLObject* TSLContextImplementation::ObjectOfHandle(int64_t handle) const {
+  if (handle < 1 || handle > static_cast<int64_t>(handles_.size())) return nullptr;
+  return handles_[static_cast<size_t>(handle - 1)].get();
+}
+
+TSLContextImplementation::~TSLContextImplementation() {
+  handleOf_.clear();
+  handles_.clear();
+  // Tokenizers first: they may still hold local dictionaries and operands.
+  execution_.Clear();
+  operands_.Clear();
+  dictionaries_.Clear();
+}
+
+TSLTokenizer* TSLContextImplementation::TopTokenizer() const {
+  if (execution_.Count() == 0) return nullptr;
+  return static_cast<TSLTokenizer*>(execution_.Stack()->GetObjAtIndex(0));
+}
+
+void TSLContextImplementation::PushTokenizer(TSLTokenizer* tokenizer) {
+  TSLRef<TSLTokenizer> hold(tokenizer);
+  if (execution_.Count() >= kMaxExecutionDepth) {
+    throw Exception("TSLContextImplementation.PushTokenizer: execution stack overflow (more than " +
+                    std::to_string(kMaxExecutionDepth) + " nested blocks, loops or procedure calls)");
+  }
+  execution_.Push(tokenizer);
+}
+
+int32_t TSLContextImplementation::GetPhase() const {
+  TSLTokenizer* top = TopTokenizer();
+  return top ? top->GetPhase() : 0;
+}
+
+void TSLContextImplementation::SetPhase(int32_t phase) {
+  TSLTokenizer* top = TopTokenizer();
+  if (top == nullptr) throw Exception("TSLContextImplementation.SetPhase: the execution stack is empty");
+  top->SetPhase(phase);
+}
+
+TSLDictionary& TSLContextImplementation::CurrentDictionary() const {
+  if (dictionaries_.Count() == 0) throw Exception("TSLContextImplementation: the dictionary stack is empty");
+  return *static_cast<TSLDictionary*>(dictionaries_.Stack()->GetObjAtIndex(0));
+}
+
+TSLResolved TSLContextImplementation::Resolve(std::string_view name) const {
+  TSLResolved result;
+  TSLNamedCollection* chosen = nullptr;
+  const size_t colon = name.find(':');
+  if (colon != std::string_view::npos) {
+    const std::string_view space = name.substr(0, colon);
+    TSLObject* found = namespaces_->NameExists(space) ? namespaces_->GetObjWithName(space) : nullptr;
+    chosen = dynamic_cast<TSLDictionary*>(found);
+    if (chosen == nullptr) {
+      result.namespaceMissing = true;
+      result.namespaceName = std::string(space);
+      return result;
+    }
+    name.remove_prefix(colon + 1);
+  }
+  for (;;) {
+    const size_t dot = name.find('.');
+    const std::string_view head = name.substr(0, dot);
+    TSLObject* found = nullptr;
+    bool present = false;
+    TSLNamedCollection* where = chosen;
+    if (chosen != nullptr) {
+      present = chosen->NameExists(head);
+      if (present) found = chosen->GetObjWithName(head);
+    } else {
+      TSLStack* stack = dictionaries_.Stack();
+      const int count = stack->GetCount();
+      for (int i = 0; i < count && !present; ++i) {
+        auto* dictionary = static_cast<TSLNamedCollection*>(stack->GetObjAtIndex(i));
+        if (dictionary->NameExists(head)) {
+          present = true;
+          found = dictionary->GetObjWithName(head);
+          where = dictionary;
+        }
+      }
+      if (!present && count > 0) where = static_cast<TSLNamedCollection*>(stack->GetObjAtIndex(0));
+    }
+    if (dot == std::string_view::npos) {
+      result.found = present;
+      result.object = found;
+      result.dictionary = where;
+      result.lastSegment = std::string(head);
+      return result;
+    }
+    chosen = dynamic_cast<TSLDictionary*>(found);
+    if (chosen == nullptr) return result;
+    name.remove_prefix(dot + 1);
+  }
+}
+
+TSLObject* TSLContextImplementation::Lookup(std::string_view name) {
+  TSLResolved resolved = Resolve(name);
+  if (!resolved.found) throw Exception("object with name '" + std::string(name) + "' not found");
+  return resolved.object;
+}
+
+void TSLContextImplementation::PushDictionary(TSLDictionary* dictionary) { dictionaries_.Push(dictionary); }
+
+void TSLContextImplementation::PushNamedDictionary(std::string_view name, TSLDictionary* dictionary) {
+  TSLRef<TSLDictionary> hold(dictionary);
+  namespaces_->AddObject(name, dictionary);
+  dictionaries_.Push(dictionary);
+}
+
+void TSLContextImplementation::DefineNamespace(std::string_view name, TSLObject* object) {
+  namespaces_->AddObject(name, object);
+}
+
+void TSLContextImplementation::PushBlock(TSLBlock* block) {
+  if (state_ != csIdle && state_ != csFinished) throw Exception("PushBlock is only allowed in finished or idle state");
+  if (auto* procedure = dynamic_cast<TSLProcedure*>(block))
+    PushTokenizer(new TSLProcTokenizer(false, procedure));
+  else
+    PushTokenizer(new TSLBlockTokenizer(false, block));
+  state_ = csRunning;
+}
+
+void TSLContextImplementation::PushBlockTokenizer(TSLBlock& block) { PushTokenizer(new TSLBlockTokenizer(false, &block)); }
+
+void TSLContextImplementation::PushProcedureTokenizer(TSLProcedure& procedure) {
+  PushTokenizer(new TSLProcTokenizer(false, &procedure));
+}
+
+void TSLContextImplementation::Wait(int64_t timeoutMs) {
+  if (state_ == csWaiting) throw Exception("wait called while in wait state");
+  // A negative timeout would turn into a poll wait that ends the script.
+  waitTimeout_ = timeoutMs < 0 ? 0 : timeoutMs;
+  state_ = csWaiting;
+}
+
+void TSLContextImplementation::Continue(intptr_t argument) {
+  if (state_ != csWaiting) throw Exception("continue called while not in wait state");
+  state_ = csContinued;
+  if (onContinue_) onContinue_(*this, argument);
+}
+
+void TSLContextImplementation::Resume(intptr_t argument) {
+  if (state_ != csWaiting) throw Exception("resume called while not in wait state");
+  state_ = csContinued;
+  if (onResume_) onResume_(*this, argument);
+}
+
+void TSLContextImplementation::ResumeFromBreakpoint() {
+  if (state_ != csBreakpoint) throw Exception("resume called while not in wait state");
+  state_ = csRunning;
+}
+
+void TSLContextImplementation::ClearError() {
+  inError_ = false;
+  errorLocation_.reset();
+}
+
+void TSLContextImplementation::Step() {
+  TSLTokenizer* top = TopTokenizer();
+  if (top == nullptr || !top->HasCurrent()) return;
+  TSLObject* current = top->Current();
+  if (!top->ExecuteFlag()) {
+    if (operands_.Count() >= kMaxOperandDepth) {
+      HandleHostError("operand stack overflow (more than " + std::to_string(kMaxOperandDepth) + " operands)");
+      return;
+    }
+    operands_.Push(current);
+    return;
+  }
+  TSLRef<TSLObject> holdObject(current);
+  TSLRef<TSLTokenizer> holdTokenizer(top);
+  try {
+    current->Execute(*this);
+  } catch (const ESLRuntimeError&) {
+    throw;
+  } catch (const ESLScriptError& e) {
+    RaiseMessage(e.what());
+  } catch (const std::exception& e) {
+    HandleHostError(e.what());
+  }
+}
+
+void TSLContextImplementation::Advance() {
+  for (;;) {
+    TSLTokenizer* top = TopTokenizer();
+    if (top == nullptr) {
+      state_ = csFinished;
+      return;
+    }
+    if (top->Fetch(*this)) return;
+    execution_.Pop(false);
+  }
+}
+
+void TSLContextImplementation::FinishContinue() {
+  TSLTokenizer* top = TopTokenizer();
+  if (top != nullptr && top->GetPhase() != 0 && top->HasCurrent() && top->ExecuteFlag()) {
+    TSLRef<TSLObject> holdObject(top->Current());
+    TSLRef<TSLTokenizer> holdTokenizer(top);
+    try {
+      top->Current()->Execute(*this);
+    } catch (const ESLRuntimeError&) {
+      throw;
+    } catch (const ESLScriptError& e) {
+      if (state_ != csContinued) throw;
+      state_ = csRunning;
+      RaiseMessage(e.what());
+    } catch (const std::exception& e) {
+      if (state_ != csContinued) throw;
+      state_ = csRunning;
+      HandleHostError(e.what());
+    }
+  }
+  if (state_ == csContinued) {
+    state_ = csRunning;
+    if (TSLTokenizer* now = TopTokenizer()) now->ClearCurrent();
+  }
+}
+
+void TSLContextImplementation::HandleHostError(const std::string& message) {
+  if (inError_) throw ESLRuntimeError(message);
+  inError_ = true;
+  if (TSLTokenizer* top = TopTokenizer()) errorLocation_.reset(top->RawToken());
+  RaiseMessage(message);
+}
+
+void TSLContextImplementation::RaiseMessage(const std::string& message) {
+  auto* exception = new TSLDictionary(false);
+  TSLRef<TSLObject> hold(exception);
+  exception->AddObject("Msg", new TSLString(false, message));
+  Raise(std::move(hold));
+}
+
+void TSLContextImplementation::RaiseTop() {
+  TSLRef<TSLObject> exception(operands_.Peek(0));
+  operands_.Pop(false);
+  Raise(std::move(exception));
+}
+
+void TSLContextImplementation::PopTokenizerUnwinding() {
+  TSLTokenizer* top = TopTokenizer();
+  if (top->GetKind() == TSLTokenizer::Kind::kProc) {
+    auto* call = static_cast<TSLProcTokenizer*>(top);
+    if (call->Started()) dictionaries_.CutTo(call->DictionaryDepth());
+  }
+  execution_.Pop(false);
+}
+
+void TSLContextImplementation::Raise(TSLRef<TSLObject> exception) {
+  TSLTokenizer* top = TopTokenizer();
+  if (!inError_ && top != nullptr) {
+    // A raise without a place in the text (the one after a finally block)
+    // keeps the location it had.
+    TSLObject* raw = top->RawToken();
+    if (!errorLocation_ || (raw != nullptr && raw->GetDbgInfo() != nullptr)) errorLocation_.reset(raw);
+  }
+  TSLTryTokenizer* handler = nullptr;
+  while (TSLTokenizer* tokenizer = TopTokenizer()) {
+    if (tokenizer->GetKind() == TSLTokenizer::Kind::kTry) {
+      handler = static_cast<TSLTryTokenizer*>(tokenizer);
+      break;
+    }
+    execution_.Pop(false);
+  }
+  if (handler == nullptr) {
+    std::string message = "exception object is not a dictionary";
+    if (auto* dictionary = dynamic_cast<TSLDictionary*>(exception.get())) {
+      if (dictionary->NameExists("Msg")) {
+        if (auto* text = dynamic_cast<TSLString*>(dictionary->GetObjWithName("Msg"))) message = text->GetText();
+      }
+    } else if (auto* text = dynamic_cast<TSLString*>(exception.get())) {
+      message = text->GetText();
+    }
+    throw ESLRuntimeError(message);
+  }
+  operands_.CutTo(handler->OperandDepth());
+  dictionaries_.CutTo(handler->DictionaryDepth());
+  execution_.Pop(false);
+  TSLTokenizer* next = TopTokenizer();
+  if (next == nullptr) return;
+  // Once a handler has the exception, the error is handled: a later host
+  // error is caught again (not only the first of a run), and names its own
+  // location.
+  if (next->GetKind() == TSLTokenizer::Kind::kExcept) {
+    static_cast<TSLExceptTokenizer*>(next)->Activate();
+    operands_.Push(exception.get());
+    ClearError();
+  } else if (next->GetKind() == TSLTokenizer::Kind::kFinally) {
+    static_cast<TSLFinallyTokenizer*>(next)->SetPending(exception.get());
+    // The location stays for the raise that follows the finally block.
+    inError_ = false;
+  }
+}
+
+TSLObject* TSLContextImplementation::ErrorToken() const {
+  if (errorLocation_) return errorLocation_.get();
+  TSLTokenizer* top = TopTokenizer();
+  return top ? top->RawToken() : nullptr;
+}
+
+std::string TSLContextImplementation::FormatRuntimeError(const std::string& message) const {
+  TSLObject* token = ErrorToken();
+  TDbgInfo* info = token ? token->GetDbgInfo() : nullptr;
+  if (info == nullptr) return "Runtime error: " + message;
+  std::string source = scriptName_;
+  const uint16_t id = info->GetStorageID();
+  if (id != 0 && storage_ != nullptr) {
+    try {
+      source = storage_->IDs().GetIDInfo(id);
+    } catch (const std::exception&) {
+      // A deleted ID: fall back to the script's own name.
+    }
+  }
+  const size_t slash = source.find_last_of("/\\");
+  if (slash != std::string::npos) source.erase(0, slash + 1);
+  return "[" + source + ", " + std::to_string(info->GetTokLine()) + "] Runtime error: " + message;
+}

@@ -1,0 +1,288 @@
+// The interpreter and its contexts: states, procedures, exceptions, name
+// lookup, time slices, waits and host continuation, nesting limits and error
+// locations.
+#include <gtest/gtest.h>
+
+#include "script/SLArray.h"
+#include "script/SLContextImpl.h"
+#include "script/SLInternalProcedure.h"
+#include "script/SLInterpreter.h"
+#include "script/ScriptErrors.h"
+#include "tests/runtime/TaskTestKit.h"
+#include "tests/script/InterpTestKit.h"
+
+namespace {
+
+class InterpreterTest : public InterpTest {
+ protected:
+  // A new context with the block of text pushed.
+  TSLRef<TSLContextImplementation> Prepare(const std::string& text) {
+    TSLRef<TSLContextImplementation> context = Storage().CreateContext(false);
+    TSLRef<TSLObject> block(Storage().DecodeStored("[B " + text + " ]", 0, true));
+    context->PushBlock(static_cast<TSLBlock*>(block.get()));
+    return context;
+  }
+  std::string StackOf(TSLContextImplementation& context) {
+    std::string joined;
+    for (int i = context.OperandStack().Count() - 1; i >= 0; --i) {
+      std::string text = Storage().ObjectToText(context.OperandStack().Peek(i));
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      joined += (joined.empty() ? "" : " ") + text;
+    }
+    return joined;
+  }
+  // Runs slices until the context finishes or waits.
+  void RunToRest(TSLContextImplementation& context) {
+    while (!Storage().Interpreter().Run(context) && context.GetState() != csWaiting) {
+    }
+  }
+};
+
+TEST_F(InterpreterTest, StatesOfARun) {
+  TSLRef<TSLContextImplementation> context = Storage().CreateContext(false);
+  EXPECT_EQ(context->GetState(), csIdle);
+  EXPECT_EQ(RaisedText([&] { Storage().Interpreter().Run(*context); }), "interpreter called in idle state");
+  TSLRef<TSLObject> block(Storage().DecodeStored("[B 1 2 add ]", 0, false));
+  context->PushBlock(static_cast<TSLBlock*>(block.get()));
+  EXPECT_EQ(context->GetState(), csRunning);
+  EXPECT_EQ(RaisedText([&] { context->PushBlock(static_cast<TSLBlock*>(block.get())); }),
+            "PushBlock is only allowed in finished or idle state");
+  EXPECT_TRUE(Storage().Interpreter().Run(*context));
+  EXPECT_EQ(context->GetState(), csFinished);
+  EXPECT_EQ(StackOf(*context), "3");
+  EXPECT_EQ(RaisedText([&] { Storage().Interpreter().Run(*context); }), "interpreter called in finished state");
+  // A finished context takes the next script.
+  context->PushBlock(static_cast<TSLBlock*>(block.get()));
+  EXPECT_TRUE(Storage().Interpreter().Run(*context));
+  EXPECT_EQ(StackOf(*context), "3 3");
+  EXPECT_EQ(context->DictionaryStack().Count(), 3);
+}
+
+TEST_F(InterpreterTest, ProcedureCallsBindParametersAndLeaveOnlyResults) {
+  EXPECT_EQ(Run("[P [A /a /b ] /r a b sub def 7 [A /r ] ] /f exch def 5 3 f"), "2");
+  // The local dictionary is gone after the call.
+  EXPECT_EQ(Run("[P [A /a ] [A ] ] /f exch def 1 f /a gknown"), "#0");
+  EXPECT_EQ(Run("[P [A /a ] 1 exitproc 2 [A /a ] ] /f exch def 9 f"), "9");
+  // Results come from the call's own dictionary even when the body ended it.
+  EXPECT_EQ(Run("[P [A /a ] end [A /a ] ] /f exch def 5 f currentdict /a known"), "5 #0");
+  // Leaving a procedure through exitloop takes its local dictionary along.
+  EXPECT_EQ(Run("[P [A /a ] [B exitloop ] exec [A ] ] /f exch def [B 4 f ] loop currentdict /a known"), "#0");
+  EXPECT_EQ(Run("[P [A /a /b ] [A ] ] /f exch def 1 f"),
+            "!TSLProcTokenizer.GetNextToken: procedure needs 2 operands, the stack holds 1");
+  EXPECT_EQ(Run("[P [A ] [A /nope ] ] /f exch def f"), "!TSLDictionary error: no object named nope");
+  EXPECT_EQ(Run("[P 1 [A ] ] /f exch def f"), "!TSLProcTokenizer.Init: Invalid Procedure(first object is not of type TSLArray)");
+  EXPECT_EQ(Run("[P [A ] 1 ] /f exch def [B f ] [B /Msg get ] tryexcept"),
+            "'TSLProcTokenizer.Init: Invalid Procedure(last object is not of type TSLArray)'");
+}
+
+TEST_F(InterpreterTest, ExceptionsUnwindToTheirHandler) {
+  EXPECT_EQ(Run("1 [B 2 3 1 0 idiv ] [B /Msg get ] tryexcept"), "1 'TSLIdivProcedure.Execute: division by zero'");
+  // An unknown name ends the run even inside tryexcept.
+  EXPECT_EQ(Run("[B nosuchname ] [B 'caught' ] tryexcept"), "!object with name 'nosuchname' not found");
+  // Every handled error of a run is catchable, not only the first.
+  EXPECT_EQ(Run("0 3 [B [B 1 0 idiv ] [B pop 1 add ] tryexcept ] repeat"), "3");
+  EXPECT_EQ(Run("[B [B 1 0 idiv ] [B raise ] tryexcept ] [B /Msg get ] tryexcept"),
+            "'TSLIdivProcedure.Execute: division by zero'");
+  // exitblock inside a protected block leaves that block only.
+  EXPECT_EQ(Run("[B 1 exitblock 2 ] [B 'x' ] tryexcept 3"), "1 3");
+  // A dictionary begun inside the try block is ended by the exception.
+  EXPECT_EQ(Run("[B [D ] begin 'e' raisese ] [B pop ] tryexcept currentdict /Msg known"), "#0");
+  // A host error while a host error is handled ends the run.
+  EXPECT_EQ(Run("[B 1 0 idiv ] [B pop 1 0 mod ] tryexcept"), "!TSLModProcedure.Execute: division by zero");
+}
+
+TEST_F(InterpreterTest, LeavingWithoutATargetRaisesWithoutUnwinding) {
+  // A script that is a procedure has no enclosing block.
+  TSLRef<TSLContextImplementation> context = Storage().CreateContext(false);
+  TSLRef<TSLObject> script(Storage().DecodeStored("[P [A ] 1 exitblock [A ] ]", 0, false));
+  context->PushBlock(static_cast<TSLBlock*>(script.get()));
+  EXPECT_EQ(RaisedText([&] { Storage().Interpreter().Run(*context); }), "exitblock called without enclosing block");
+  // With a handler further out the exception is caught there.
+  EXPECT_EQ(Run("[B [B exitloop ] exec ] [B /Msg get ] tryexcept"), "'exitloop called without enclosing loop'");
+}
+
+TEST_F(InterpreterTest, NamesResolveThroughNamespacesAndPaths) {
+  EXPECT_EQ(Run("/d [D /e [D /f 8 ] ] def /d:x 1 def"), "!namespace 'd' not found");
+  EXPECT_EQ(Run("'ns' cnamespace /ns:inner [D ] def /ns:inner.v 5 def ns:inner.v"), "5");
+  EXPECT_EQ(Run("/add 1 def add 2 System:add"), "3");
+  EXPECT_EQ(Run("Global:nothing"), "!object with name 'Global:nothing' not found");
+}
+
+TEST_F(InterpreterTest, DeepNestingEndsInAnErrorNotACrash) {
+  EXPECT_EQ(Run("/f [B f ] def [B f ] [B /Msg get ] tryexcept"),
+            "'TSLContextImplementation.PushTokenizer: execution stack overflow (more than 10000 nested blocks, loops "
+            "or procedure calls)'");
+  // Recursion that stays below the limit works.
+  EXPECT_EQ(Run("[P [A /n ] n 0 gt [B n 1 sub f ] if [A ] ] /f exch def 2000 f 'done'"), "'done'");
+}
+
+TEST_F(InterpreterTest, ErrorsCarryScriptNameAndLine) {
+  const TSLRunOutcome outcome = Runner().RunText("1\n2\n  'a' 1 add\n", "demo.sct");
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.error, "[demo.sct, 3] Runtime error: TSLAddProcedure.Execute: invalid typecast (TSLLongint is not a TSLString)");
+  // A handled error does not lend its line to a later one; an error passing
+  // through a finally block keeps its own.
+  EXPECT_EQ(Runner().RunText("[B 1 0 idiv ] [B pop ] tryexcept\nnosuch", "demo.sct").error,
+            "[demo.sct, 2] Runtime error: object with name 'nosuch' not found");
+  EXPECT_EQ(Runner().RunText("[B\n1 0 idiv ] [B\n2 ] tryfinally", "demo.sct").error,
+            "[demo.sct, 2] Runtime error: TSLIdivProcedure.Execute: division by zero");
+  TSLRef<TSLObject> block(Storage().DecodeStored("[B 1 0 idiv ]", 0, false));
+  const TSLRunOutcome plain = Runner().Run(static_cast<TSLBlock*>(block.get()), "x", false);
+  EXPECT_EQ(plain.error, "Runtime error: TSLIdivProcedure.Execute: division by zero");
+}
+
+TEST_F(InterpreterTest, LongLoopYieldsToOtherTasks) {
+  TSLRef<TSLContextImplementation> context = Prepare("0 1 1 300000 [B add ] for");
+  TaskTestKit kit;
+  int slices = 0, otherSteps = 0, stepsWhileRunning = 0;
+  bool finished = false;
+  kit.Spawn([&](TMxTask& task) {
+    ++slices;
+    if (Storage().Interpreter().Run(*context)) {
+      finished = true;
+      task.Terminate();
+    } else {
+      EXPECT_EQ(context->GetState(), csSuspended);
+    }
+  });
+  kit.Spawn([&](TMxTask& task) {
+    ++otherSteps;
+    if (!finished) ++stepsWhileRunning;
+    if (finished) task.Terminate();
+  });
+  ASSERT_TRUE(kit.RunUntil([&] { return finished; }, 20000));
+  EXPECT_GT(slices, 1);
+  EXPECT_GT(stepsWhileRunning, 1) << "the other task ran while the script was running";
+  EXPECT_EQ(StackOf(*context), "45000150000");
+}
+
+// A host procedure that waits for a reply: its first run starts the request
+// and waits, the host calls Continue when the reply arrives.
+class TWaitingRequest : public TSLInternalProcedure {
+ public:
+  TWaitingRequest() : TSLInternalProcedure(false) {}
+  const char* ClassName() const override { return "TWaitingRequest"; }
+  void Execute(TSLContext& context) override {
+    ++calls;
+    context.GetContextInterface().Wait(kSLInfiniteWait);
+  }
+  int calls = 0;
+};
+
+TEST_F(InterpreterTest, WaitEndsByContinueFromTheHost) {
+  auto* request = new TWaitingRequest();
+  Storage().RegisterProcedure("request", request);
+  TSLRef<TSLContextImplementation> context = Prepare("1 request 2");
+  intptr_t continuedWith = 0;
+  context->SetOnContinue([&](TSLContext&, intptr_t argument) { continuedWith = argument; });
+  EXPECT_FALSE(Storage().Interpreter().Run(*context));
+  EXPECT_EQ(context->GetState(), csWaiting);
+  EXPECT_EQ(context->GetWaitTimeout(), kSLInfiniteWait);
+  EXPECT_EQ(RaisedText([&] { Storage().Interpreter().Run(*context); }), "interpreter called in wait state");
+  EXPECT_EQ(RaisedText([&] { context->Wait(5); }), "wait called while in wait state");
+  context->GetContextInterface().Continue(42);
+  EXPECT_EQ(continuedWith, 42);
+  EXPECT_EQ(context->GetState(), csContinued);
+  EXPECT_EQ(RaisedText([&] { context->Resume(0); }), "resume called while not in wait state");
+  EXPECT_TRUE(Storage().Interpreter().Run(*context));
+  EXPECT_EQ(StackOf(*context), "1 2");
+  EXPECT_EQ(request->calls, 1) << "a wait in phase 0 is not run again";
+}
+
+// A host whose reply is there at once continues inside the call.
+class TAnsweredRequest : public TWaitingRequest {
+ public:
+  void Execute(TSLContext& context) override {
+    TWaitingRequest::Execute(context);
+    context.GetContextInterface().Continue(0);
+  }
+};
+
+TEST_F(InterpreterTest, AWaitContinuedAtOnceGoesOnInTheSameRun) {
+  auto* request = new TAnsweredRequest();
+  Storage().RegisterProcedure("request", request);
+  TSLRef<TSLContextImplementation> context = Prepare("1 request 2 request 3");
+  EXPECT_TRUE(Storage().Interpreter().Run(*context));
+  EXPECT_EQ(StackOf(*context), "1 2 3");
+  EXPECT_EQ(request->calls, 2);
+}
+
+TEST_F(InterpreterTest, PhasesRunAProcedureAgainAfterEachWait) {
+  TSLRef<TSLContextImplementation> context = Prepare("1 test 2");
+  std::vector<int64_t> waits;
+  for (;;) {
+    if (Storage().Interpreter().Run(*context)) break;
+    ASSERT_EQ(context->GetState(), csWaiting);
+    waits.push_back(context->GetWaitTimeout());
+    context->Resume(0);
+  }
+  EXPECT_EQ(waits, (std::vector<int64_t>{100, 200, 300}));
+  EXPECT_EQ(StackOf(*context), "1 2");
+}
+
+// A multi-step host procedure: phase 0 pushes an argument and executes a
+// script procedure by name, phase 1 takes its result.
+class TCallingProcedure : public TSLInternalProcedure {
+ public:
+  TCallingProcedure() : TSLInternalProcedure(false) {}
+  const char* ClassName() const override { return "TCallingProcedure"; }
+  void Execute(TSLContext& context) override {
+    TContextInterface& api = context.GetContextInterface();
+    if (api.GetPhase() == 0) {
+      api.SetPhase(1);
+      api.PushInteger(20);
+      api.ExecuteName("double");
+      return;
+    }
+    api.SetPhase(0);
+    api.PushString("got " + std::to_string(api.PopInteger()));
+  }
+};
+
+TEST_F(InterpreterTest, ProceduresCallScriptCodeByName) {
+  Storage().RegisterProcedure("calling", new TCallingProcedure());
+  EXPECT_EQ(Run("/double [B 2 mul ] def calling 'after'"), "'got 40' 'after'");
+}
+
+TEST_F(InterpreterTest, ContextInterfacePopsOnlyTheExactClass) {
+  TSLRef<TSLContextImplementation> context = Storage().CreateContext(false);
+  TContextInterface& api = context->GetContextInterface();
+  api.PushReal(1.5);
+  EXPECT_TRUE(api.TopIsReal());
+  EXPECT_FALSE(api.TopIsInteger());
+  EXPECT_EQ(RaisedText([&] { api.PopInteger(); }),
+            "TContextInterfaceImplementation.PopInteger: invalid typecast (TSLDouble is not a TSLLongint)");
+  EXPECT_EQ(api.PopReal(), 1.5);
+  EXPECT_EQ(RaisedText([&] { api.PopString(); }), "TContextInterfaceImplementation.PopString: the operand stack is empty");
+  api.PushName("abc");
+  EXPECT_EQ(api.PopName(), "abc");
+  api.PushBoolean(true);
+  EXPECT_TRUE(api.PopBoolean());
+}
+
+TEST_F(InterpreterTest, StepIntoReportsEachTokenAndBreakpointsStopRun) {
+  TSLRef<TSLContextImplementation> context = Storage().CreateContext(false);
+  TSLRef<TSLObject> block(Storage().DecodeStored("[B 1 2 add 3 mul ]", 0, true));
+  auto* code = static_cast<TSLBlock*>(block.get());
+  code->GetObjAtIndex(4)->GetDbgInfo()->SetBreakpoint(true);  // "mul"
+  std::vector<std::string> reported;
+  Storage().Interpreter().SetDebugEvent([&](TSLObject* token) {
+    std::string text = token ? Storage().ObjectToText(token) : "nil";
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    reported.push_back(text);
+  });
+  context->PushBlock(code);
+  EXPECT_FALSE(Storage().Interpreter().StepInto(*context));
+  EXPECT_FALSE(Storage().Interpreter().StepInto(*context));
+  EXPECT_FALSE(Storage().Interpreter().Run(*context));
+  EXPECT_EQ(context->GetState(), csBreakpoint);
+  EXPECT_EQ(StackOf(*context), "3 3");
+  context->ResumeFromBreakpoint();
+  EXPECT_TRUE(Storage().Interpreter().Run(*context));
+  EXPECT_EQ(StackOf(*context), "9");
+  ASSERT_GE(reported.size(), 3u);
+  EXPECT_EQ(reported, (std::vector<std::string>{"1", "2", "mul"}));
+  Storage().Interpreter().SetDebugEvent(nullptr);
+}
+
+}  // namespace
