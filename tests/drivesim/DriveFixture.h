@@ -1,6 +1,6 @@
 #pragma once
-// A drive on a clock the test sets by hand, from the built-in image or from
-// image text.
+// A drive on a clock the test sets by hand, from the built-in image, from
+// image text, or from the built-in image with more lines after it.
 #include <memory>
 #include <string>
 
@@ -14,10 +14,11 @@ struct DriveFixture {
   std::unique_ptr<drivesim::Drive> drive;
   std::string notes;  // FLASH-DIRTY and the like, one per line
 
-  explicit DriveFixture(const std::string& imageText = {}) {
+  explicit DriveFixture(const std::string& imageText = {}, bool onBuiltIn = false) {
     drivesim::DriveImage image;
-    if (imageText.empty()) {
+    if (imageText.empty() || onBuiltIn) {
       image = drivesim::BuiltInImage();
+      if (onBuiltIn) drivesim::ParseImageText(imageText, "test.img", ".", image);
     } else {
       drivesim::ParseImageText(imageText, "test.img", ".", image);
     }

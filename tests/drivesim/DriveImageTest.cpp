@@ -59,7 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadImage{"InfoWithoutNode", "info 0 text1=X\n", "image test.img:1: info needs node=N"},
         BadImage{"UnterminatedQuote", "drive name=\"TVK\n", "image test.img:1: unterminated quoted string"},
         BadImage{"MissingInclude", "include no-such-file.img\n",
-                 "image test.img:1: cannot read ./no-such-file.img"}),
+                 "image test.img:1: cannot read ./no-such-file.img"},
+        BadImage{"ParamWithoutDefault", "region a 0 0xFF ram\nparam upid=1 kind=u16 ram=0\n",
+                 "image test.img:2: param needs upid=, kind= and def="},
+        BadImage{"ParamKind", "param upid=1 kind=u8 ram=0 def=0\n",
+                 "image test.img:1: kind must be u16, s16, u32, s32, u48, s48, bool16, string, dir16 or bits16"},
+        BadImage{"ParamNotMapped", "region a 0 0xFF ram\nparam upid=1 kind=u32 ram=0xFE def=0\n",
+                 "image test.img:2: parameter address is not mapped"},
+        BadImage{"ParamDefaultTooLarge", "region a 0 0xFF ram\nparam upid=1 kind=s16 ram=0 def=40000\n",
+                 "image test.img:2: default does not fit the parameter's kind"},
+        BadImage{"RecorderBuffersNotMapped", "region a 0 0xFFFF ram\nrecorder buffer=0x8000 stride=0x4000\n",
+                 "image test.img:2: recorder buffer of channel 2 is not mapped"},
+        BadImage{"MessageRingSize", "region a 0 0xFFFF ram\nmsgring start=0 size=0x100 msgsize=24\n",
+                 "image test.img:2: size must be a non-zero multiple of msgsize below 0x10000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ImageFiles : public ::testing::Test {
@@ -125,7 +137,9 @@ TEST(BuiltInImage, IsTheMinimalDrive) {
   EXPECT_EQ(d.infoWords[1], 0x0102);
   EXPECT_EQ(fx.drive->Memory().Regions().size(), 9u);
   EXPECT_TRUE(fx.drive->CanControl());  // its program node
-  EXPECT_TRUE(fx.drive->DeferredImageLines().empty());
+  EXPECT_TRUE(fx.drive->Parameters().All().empty());
+  EXPECT_TRUE(fx.drive->HasRecorder());
+  EXPECT_TRUE(fx.drive->HasMessageRing());
 }
 
 }  // namespace

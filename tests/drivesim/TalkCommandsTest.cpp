@@ -3,13 +3,12 @@
 // completes the last pending command and shows its final answer.
 #include <gtest/gtest.h>
 
-#include "tests/drivesim/DriveFixture.h"
-#include "tests/drivesim/SimulatorProcess.h"
-#include "tools/drivesim/TalkCommands.h"
+#include "tests/drivesim/Talker.h"
 
 namespace {
 
 using simtest::FromHex;
+using simtest::Talker;
 using simtest::ToHex;
 
 struct Step {
@@ -22,30 +21,6 @@ struct Conversation {
   std::vector<Step> steps;
 };
 void PrintTo(const Conversation& c, std::ostream* os) { *os << c.name; }
-
-class Talker {
- public:
-  explicit Talker(const std::string& image = {}) : fx_(image), commands_(*fx_.drive) {}
-
-  std::string Say(const std::string& request) {
-    if (request == "finish") {
-      if (!pending_) return "nothing pending";
-      auto finish = std::move(pending_);
-      pending_ = nullptr;
-      return ToHex(finish());
-    }
-    drivesim::CommandOutcome outcome = commands_.Execute(FromHex(request));
-    if (outcome.afterAnswer) outcome.afterAnswer();
-    if (outcome.pendingMs >= 0) pending_ = outcome.finish;
-    return outcome.silent ? "silent" : ToHex(outcome.answer);
-  }
-  drivesim::Drive& Drive() { return *fx_.drive; }
-
- private:
-  simtest::DriveFixture fx_;
-  drivesim::TalkCommands commands_;
-  std::function<simtest::Bytes()> pending_;
-};
 
 class TalkCommand : public ::testing::TestWithParam<Conversation> {};
 

@@ -75,6 +75,19 @@ ControlCommands::ControlCommands(Simulator& simulator) : sim_(simulator) {
       {"dumpmem", &ControlCommands::DumpMem},
       {"info", &ControlCommands::Info},
       {"info-clear", &ControlCommands::InfoClear},
+      {"param", &ControlCommands::Param},
+      {"param?", &ControlCommands::ParamQuery},
+      {"msg", &ControlCommands::Msg},
+      {"msg-burst", &ControlCommands::MsgCount},
+      {"msg-during-read", &ControlCommands::MsgCount},
+      {"msg-size", &ControlCommands::MsgSize},
+      {"msg-clear", &ControlCommands::MsgClear},
+      {"epoch-step", &ControlCommands::EpochStep},
+      {"scope-ringstart", &ControlCommands::ScopeRingStart},
+      {"scope-period", &ControlCommands::ScopePeriod},
+      {"scope-trigger", &ControlCommands::ScopeTrigger},
+      {"scope-info", &ControlCommands::ScopeInfo},
+      {"scope-next", &ControlCommands::ScopeNext},
       {"tp1-fault", &ControlCommands::Tp1Fault},
       {"hangup", &ControlCommands::HangUp},
       {"termios", &ControlCommands::Termios},
@@ -114,6 +127,14 @@ void ControlCommands::NeedTp1() const {
 
 void ControlCommands::NeedLine() const {
   if (!sim_.LineIsUp()) throw CommandError("the line is hung up");
+}
+
+void ControlCommands::NeedMessageRing() const {
+  if (!sim_.DriveModel().HasMessageRing()) throw CommandError("the drive has no message ring");
+}
+
+void ControlCommands::NeedRecorder() const {
+  if (!sim_.DriveModel().HasRecorder()) throw CommandError("the drive has no recorder");
 }
 
 // --- Request faults ------------------------------------------------------------
@@ -374,6 +395,150 @@ void ControlCommands::InfoClear(const Words& w, const std::string& line, const R
 }
 
 // --- Line and simulator --------------------------------------------------------
+
+// --- Parameters, message ring, recorder --------------------------------------
+
+void ControlCommands::Param(const Words& w, const std::string& line, const Reply& reply) {
+  Arity(w, 2, 3, "param UPID VALUE [ram|rom|both]");
+  const auto upid = static_cast<uint16_t>(Number(w[1], "UPID", 0xFFFF));
+  ParamCopy copy = ParamCopy::Both;
+  if (w.size() == 4) {
+    if (w[3] == "ram") {
+      copy = ParamCopy::Ram;
+    } else if (w[3] == "rom") {
+      copy = ParamCopy::Rom;
+    } else if (w[3] != "both") {
+      throw CommandError("copy must be ram, rom or both");
+    }
+  }
+  if (auto error = sim_.DriveModel().Parameters().SetValue(upid, copy, w[2]); !error.empty()) {
+    throw CommandError(error);
+  }
+  Ok(line, reply);
+}
+
+void ControlCommands::ParamQuery(const Words& w, const std::string& line, const Reply& reply) {
+  Arity(w, 1, 1, "param? UPID");
+  std::string text;
+  const auto upid = static_cast<uint16_t>(Number(w[1], "UPID", 0xFFFF));
+  if (auto error = sim_.DriveModel().Parameters().ValueText(upid, text); !error.empty()) throw CommandError(error);
+  Ok(line, reply, text);
+}
+
+void ControlCommands::Msg(const Words& w, const std::string& line, const Reply& reply) {
+  NeedMessageRing();
+  Arity(w, 2, 6, "msg ID VALUE [EXT0..EXT3]");
+  std::array<uint16_t, 4> ext{};
+  for (size_t i = 3; i < w.size(); ++i) ext[i - 3] = static_cast<uint16_t>(Number(w[i], "EXT", 0xFFFF));
+  sim_.DriveModel().Messages().Append(static_cast<uint16_t>(Number(w[1], "ID", 0xFFFF)),
+                                      static_cast<uint16_t>(Number(w[2], "VALUE", 0xFFFF)), ext);
+  Ok(line, reply);
+}
+
+// msg-burst N writes now; msg-during-read N inside the next ring read.
+void ControlCommands::MsgCount(const Words& w, const std::string& line, const Reply& reply) {
+  NeedMessageRing();
+  Arity(w, 1, 1, "msg-burst|msg-during-read N");
+  const auto n = static_cast<uint32_t>(Number(w[1], "count", 100'000));
+  if (w[0] == "msg-burst") {
+    sim_.DriveModel().Messages().Burst(n);
+  } else {
+    sim_.DriveModel().Messages().WriteDuringRead(n);
+  }
+  Ok(line, reply);
+}
+
+void ControlCommands::MsgSize(const Words& w, const std::string& line, const Reply& reply) {
+  NeedMessageRing();
+  Arity(w, 1, 1, "msg-size N");
+  sim_.DriveModel().Messages().AnswerMsgSize(static_cast<uint8_t>(Number(w[1], "size", 255)));
+  Ok(line, reply);
+}
+
+void ControlCommands::MsgClear(const Words& w, const std::string& line, const Reply& reply) {
+  NeedMessageRing();
+  Arity(w, 0, 0, "msg-clear");
+  sim_.DriveModel().Messages().Clear();
+  Ok(line, reply);
+}
+
+void ControlCommands::EpochStep(const Words& w, const std::string& line, const Reply& reply) {
+  NeedMessageRing();
+  Arity(w, 0, 0, "epoch-step");
+  sim_.DriveModel().Messages().EpochStep();
+  Ok(line, reply);
+}
+
+void ControlCommands::ScopeRingStart(const Words& w, const std::string& line, const Reply& reply) {
+  NeedRecorder();
+  Arity(w, 1, 1, "scope-ringstart S");
+  sim_.DriveModel().Scope().SetRingStart(static_cast<uint16_t>(Number(w[1], "ring start", 0xFFFF)));
+  Ok(line, reply);
+}
+
+void ControlCommands::ScopePeriod(const Words& w, const std::string& line, const Reply& reply) {
+  NeedRecorder();
+  NeedRs();
+  Arity(w, 1, 1, "scope-period NS");
+  const auto ns = static_cast<uint32_t>(Number(w[1], "period", 0xFFFFFFFF));
+  if (ns == 0) throw CommandError("period must be positive");
+  sim_.DriveModel().Scope().SetBasePeriod(ns);
+  Ok(line, reply);
+}
+
+void ControlCommands::ScopeTrigger(const Words& w, const std::string& line, const Reply& reply) {
+  NeedRecorder();
+  Arity(w, 0, 0, "scope-trigger");
+  if (!sim_.DriveModel().Scope().Active()) throw CommandError("the recorder is not armed");
+  sim_.DriveModel().Scope().TriggerNow();
+  Ok(line, reply);
+}
+
+void ControlCommands::ScopeInfo(const Words& w, const std::string& line, const Reply& reply) {
+  NeedRecorder();
+  if (w.size() < 2) throw CommandError("usage: scope-info base=.. max=.. channels=.. triggers=..");
+  RecorderGeometry g = sim_.DriveModel().Scope().Geometry();
+  for (size_t i = 1; i < w.size(); ++i) {
+    auto kv = SplitKeyValue(w[i]);
+    if (!kv) throw CommandError("expected key=value, got '" + w[i] + "'");
+    const auto& [key, value] = *kv;
+    if (const std::string error = SetRecorderKey(g, key, value); !error.empty()) throw CommandError(error);
+  }
+  if (auto error = sim_.DriveModel().Scope().Configure(g); !error.empty()) throw CommandError(error);
+  Ok(line, reply);
+}
+
+void ControlCommands::ScopeNext(const Words& w, const std::string& line, const Reply& reply) {
+  NeedRecorder();
+  if (w.size() < 2) throw CommandError("usage: scope-next key=value...");
+  RecorderOverrides next = sim_.DriveModel().Scope().Next();
+  for (size_t i = 1; i < w.size(); ++i) {
+    auto kv = SplitKeyValue(w[i]);
+    if (!kv) throw CommandError("expected key=value, got '" + w[i] + "'");
+    const auto& [key, value] = *kv;
+    if (key == "status") {
+      next.status = static_cast<uint16_t>(Number(value, "status", 0xFFFF));
+    } else if (key == "ringstart") {
+      next.ringStart = static_cast<uint16_t>(Number(value, "ringstart", 0xFFFF));
+    } else if (key == "valid") {
+      next.valid = static_cast<uint16_t>(Number(value, "valid", 0xFFFF));
+    } else if (key == "trigpos") {
+      const bool negative = !value.empty() && value[0] == '-';
+      const auto magnitude = Number(negative ? value.substr(1) : value, "trigpos", negative ? 0x8000 : 0x7FFF);
+      next.trigPos = static_cast<int16_t>(negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude));
+    } else if (key == "fill") {
+      next.fill = Number(value, "fill", 1) != 0;
+    } else if (key == "events") {
+      next.events = Number(value, "events", 1) != 0;
+    } else if (key == "never") {
+      next.never = Number(value, "never", 1) != 0;
+    } else {
+      throw CommandError("unknown key " + key);
+    }
+  }
+  sim_.DriveModel().Scope().Next() = next;
+  Ok(line, reply);
+}
 
 void ControlCommands::Tp1Fault(const Words& w, const std::string& line, const Reply& reply) {
   NeedTp1();

@@ -29,6 +29,8 @@ class ControlCommands {
   void NeedRs() const;
   void NeedTp1() const;
   void NeedLine() const;
+  void NeedMessageRing() const;
+  void NeedRecorder() const;
 
   void Drop(const Words& w, const std::string& line, const Reply& reply);
   void Fail(const Words& w, const std::string& line, const Reply& reply);
@@ -49,6 +51,18 @@ class ControlCommands {
   void DumpMem(const Words& w, const std::string& line, const Reply& reply);
   void Info(const Words& w, const std::string& line, const Reply& reply);
   void InfoClear(const Words& w, const std::string& line, const Reply& reply);
+  void Param(const Words& w, const std::string& line, const Reply& reply);
+  void ParamQuery(const Words& w, const std::string& line, const Reply& reply);
+  void Msg(const Words& w, const std::string& line, const Reply& reply);
+  void MsgCount(const Words& w, const std::string& line, const Reply& reply);
+  void MsgSize(const Words& w, const std::string& line, const Reply& reply);
+  void MsgClear(const Words& w, const std::string& line, const Reply& reply);
+  void EpochStep(const Words& w, const std::string& line, const Reply& reply);
+  void ScopeRingStart(const Words& w, const std::string& line, const Reply& reply);
+  void ScopePeriod(const Words& w, const std::string& line, const Reply& reply);
+  void ScopeTrigger(const Words& w, const std::string& line, const Reply& reply);
+  void ScopeInfo(const Words& w, const std::string& line, const Reply& reply);
+  void ScopeNext(const Words& w, const std::string& line, const Reply& reply);
   void Tp1Fault(const Words& w, const std::string& line, const Reply& reply);
   void HangUp(const Words& w, const std::string& line, const Reply& reply);
   void Termios(const Words& w, const std::string& line, const Reply& reply);

@@ -15,7 +15,6 @@ Drive::Drive(const DriveImage& image, std::function<double()> clockMs, uint32_t 
     : description_(image.description),
       options_(image.options),
       imageSource_(image.source),
-      deferred_(image.deferred),
       clockMs_(std::move(clockMs)) {
   if (const std::string error = description_.Validate(); !error.empty()) {
     throw ImageError(image.descriptionWhere, error);
@@ -47,7 +46,22 @@ Drive::Drive(const DriveImage& image, std::function<double()> clockMs, uint32_t 
     live_.Define(def);
   }
   live_.Seed(seed);
+  for (const ImageParam& p : image.params) {
+    if (const std::string error = parameters_.Add(p.def); !error.empty()) throw ImageError(p.where, error);
+  }
+  parameters_.WriteDefaults();
+  if (const std::string error = recorder_.Configure(image.recorder.geometry); error.empty()) {
+    hasRecorder_ = true;
+  } else if (image.recorder.given) {
+    throw ImageError(image.recorder.where, error);
+  }
+  if (const std::string error = messages_.Configure(image.messageRing.config); error.empty()) {
+    hasMessageRing_ = true;
+  } else if (image.messageRing.given) {
+    throw ImageError(image.messageRing.where, error);
+  }
   memory_.KeepPowerUpRam();
+  RecordMessage(MessageRing::kPowerOn, 0);
 }
 
 InfoArea Drive::Information() const {
@@ -60,8 +74,17 @@ LiveTime Drive::Now() const {
   return LiveTime{now * options_.timeScale, running * options_.timeScale};
 }
 
-void Drive::Record(uint16_t id, uint16_t value, std::array<uint16_t, 4> ext) {
-  if (recordMessage) recordMessage(id, value, ext);
+LiveTime Drive::At(double virtualMs) const {
+  // Running time at that instant, extrapolated from the current program state.
+  const double scale = options_.timeScale > 0 ? options_.timeScale : 1.0;
+  const double realMs = virtualMs / scale;
+  const double running = running_ ? std::max(runningTotalMs_, runningTotalMs_ + realMs - runningSinceMs_)
+                                  : runningTotalMs_;
+  return LiveTime{virtualMs, running * scale};
+}
+
+void Drive::RecordMessage(uint16_t id, uint16_t value, std::array<uint16_t, 4> ext) {
+  if (hasMessageRing_) messages_.Append(id, value, ext);
 }
 
 void Drive::SetRunning(bool running) {
@@ -107,6 +130,13 @@ Bytes Drive::ReadMemory(uint64_t byte, uint64_t count) {
   return out;
 }
 
+Bytes Drive::ReadMemoryAt(uint64_t byte, uint64_t count, double virtualMs) {
+  Bytes out = memory_.Read(byte, count);
+  live_.SetNoise(options_.noise);
+  live_.Overlay(byte, out, At(virtualMs));
+  return out;
+}
+
 uint8_t Drive::CheckWritable(uint64_t byte, uint64_t count) const {
   const MemoryRegion* r = memory_.RegionHolding(byte, count);
   if (!r) return status::kNotMapped;
@@ -149,7 +179,7 @@ uint8_t Drive::CheckErase(uint64_t byte) const {
 void Drive::EraseSector(uint64_t byte) {
   const uint64_t sector = memory_.SectorNumberAt(byte);
   const uint64_t first = memory_.EraseSectorAt(byte) / description_.UnitBytes();
-  Record(6, static_cast<uint16_t>(sector),
+  RecordMessage(MessageRing::kSectorErased, static_cast<uint16_t>(sector),
          {static_cast<uint16_t>(sector), static_cast<uint16_t>(first), static_cast<uint16_t>(first >> 16), 0});
 }
 
@@ -166,22 +196,30 @@ uint8_t Drive::CheckStart(uint64_t unitAddress) const {
 
 void Drive::StartProgram() {
   SetRunning(true);
-  Record(2, 1);
+  RecordMessage(MessageRing::kProgramState, 1);
 }
 
 void Drive::StopProgram() {
   SetRunning(false);
-  Record(2, 0);
+  RecordMessage(MessageRing::kProgramState, 0);
 }
 
 void Drive::Reset() {
   SetRunning(false);
   // Position counters restart as after power-up.
   runningTotalMs_ = 0;
+  // The message ring survives: a log a reset wiped could never show what led
+  // to the reset, and its pointer and count would no longer match its bytes.
+  Bytes ring;
+  const uint64_t ringByte = ByteOf(messages_.Config().startUnit);
+  if (hasMessageRing_) ring = memory_.Read(ringByte, messages_.Config().sizeBytes);
   memory_.RestorePowerUpRam();
+  if (hasMessageRing_) memory_.Write(ringByte, ring);
   live_.ClearOverrides();
+  parameters_.RamFromRom();
+  recorder_.Clear();
   if (options_.resetSilenceMs > 0) rebootUntilMs_ = clockMs_() + options_.resetSilenceMs;
-  Record(4, 0);
+  RecordMessage(MessageRing::kReset, 0);
 }
 
 }  // namespace drivesim

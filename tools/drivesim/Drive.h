@@ -15,6 +15,9 @@
 #include "DriveOptions.h"
 #include "InfoBlocks.h"
 #include "LiveSignals.h"
+#include "MessageRing.h"
+#include "ParameterTable.h"
+#include "Recorder.h"
 
 namespace drivesim {
 
@@ -49,7 +52,16 @@ class Drive {
   LiveSignals& Live() { return live_; }
   InfoArea Information() const;
   const std::string& ImageSource() const { return imageSource_; }
-  const std::vector<ImageDeferredLine>& DeferredImageLines() const { return deferred_; }
+  ParameterTable& Parameters() { return parameters_; }
+  MessageRing& Messages() { return messages_; }
+  Recorder& Scope() { return recorder_; }
+  // A drive whose map has no room for them has no message ring or recorder:
+  // their commands are unknown to it.
+  bool HasMessageRing() const { return hasMessageRing_; }
+  bool HasRecorder() const { return hasRecorder_; }
+
+  // Milliseconds since the simulator started (real time, not scaled).
+  double ClockMs() const { return clockMs_(); }
 
   uint64_t ByteOf(uint64_t unitAddress) const { return unitAddress * description_.UnitBytes(); }
 
@@ -64,6 +76,9 @@ class Drive {
   // Memory as the commands see it: live signals overlaid.
   uint8_t CheckReadable(uint64_t byte, uint64_t count) const;
   Bytes ReadMemory(uint64_t byte, uint64_t count);
+  // As the bytes were, or will be, at a virtual time (ms times time_scale):
+  // what the recorder samples.
+  Bytes ReadMemoryAt(uint64_t byte, uint64_t count, double virtualMs);
   uint8_t CheckWritable(uint64_t byte, uint64_t count) const;
   void WriteMemory(uint64_t byte, std::span<const uint8_t> data);
   // Control socket access: any mapped bytes, whatever their region kind.
@@ -79,23 +94,27 @@ class Drive {
   void StopProgram();
   void Reset();
 
+  // A record in the message ring (nothing without one).
+  void RecordMessage(uint16_t id, uint16_t value, std::array<uint16_t, 4> ext = {});
+
   // Log lines the drive produces itself (FLASH-DIRTY).
   std::function<void(const std::string& tag, const std::string& data)> note;
-  // Records of the drive's message ring (program state, reset, sector erased);
-  // nothing listens until the message ring is attached.
-  std::function<void(uint16_t id, uint16_t value, std::array<uint16_t, 4> ext)> recordMessage;
 
  private:
   LiveTime Now() const;
-  void Record(uint16_t id, uint16_t value, std::array<uint16_t, 4> ext = {});
+  LiveTime At(double virtualMs) const;
 
   DriveDescription description_;
   DriveOptions options_;
   DriveMemory memory_;
   LiveSignals live_;
   std::string imageSource_;
-  std::vector<ImageDeferredLine> deferred_;
   std::function<double()> clockMs_;
+  ParameterTable parameters_{*this};
+  MessageRing messages_{*this};
+  Recorder recorder_{*this};
+  bool hasMessageRing_ = false;
+  bool hasRecorder_ = false;
 
   bool running_ = false;
   double runningSinceMs_ = 0;

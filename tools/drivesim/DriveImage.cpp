@@ -70,7 +70,9 @@ class LineParser {
     if (keyword == "live") return Live(w);
     if (keyword == "info") return Info(w);
     if (keyword == "option") return Option(w);
-    if (keyword == "param" || keyword == "recorder" || keyword == "msgring") return Deferred(w);
+    if (keyword == "param") return Param(w);
+    if (keyword == "recorder") return RecorderLine(w);
+    if (keyword == "msgring") return MessageRingLine(w);
     Fail("unknown directive " + keyword);
   }
 
@@ -253,11 +255,98 @@ class LineParser {
     }
   }
 
-  void Deferred(const std::vector<std::string>& w) {
+  // Signed decimal ("-5") or a number as everywhere else.
+  int64_t Signed(const std::string& text, const char* what) const {
+    const bool negative = !text.empty() && text[0] == '-';
+    auto v = ParseNumberUpTo(negative ? text.substr(1) : text, uint64_t{1} << 62);
+    if (!v) Fail(std::string(what) + ": bad number '" + text + "'");
+    return negative ? -static_cast<int64_t>(*v) : static_cast<int64_t>(*v);
+  }
+
+  void Param(const std::vector<std::string>& w) {
+    ParameterDef p;
+    bool hasUpid = false, hasKind = false;
+    std::optional<std::string> def;
     for (size_t i = 1; i < w.size(); ++i) {
-      if (w[0] != "param" || (w[i] != "ro" && w[i] != "run")) KeyValue(w[i]);
+      if (w[i] == "ro") {
+        p.readOnly = true;
+        continue;
+      }
+      if (w[i] == "run") {
+        p.writableWhileRunning = true;
+        continue;
+      }
+      const auto [key, value] = KeyValue(w[i]);
+      if (key == "upid") {
+        p.upid = static_cast<uint16_t>(Number(value, "upid", 0xFFFF));
+        hasUpid = true;
+      } else if (key == "kind") {
+        auto kind = ParseParamKind(value);
+        if (!kind) Fail("kind must be u16, s16, u32, s32, u48, s48, bool16, string, dir16 or bits16");
+        p.kind = *kind;
+        hasKind = true;
+      } else if (key == "ram") {
+        p.ramUnit = Number(value, "ram");
+      } else if (key == "rom") {
+        p.romUnit = Number(value, "rom");
+      } else if (key == "rambit") {
+        p.ramBit = static_cast<uint32_t>(Number(value, "rambit", 63));
+      } else if (key == "rombit") {
+        p.romBit = static_cast<uint32_t>(Number(value, "rombit", 63));
+      } else if (key == "width") {
+        p.width = static_cast<uint32_t>(Number(value, "width", 16));
+      } else if (key == "def") {
+        def = value;
+      } else if (key == "min") {
+        p.min = Signed(value, "min");
+      } else if (key == "max") {
+        p.max = Signed(value, "max");
+      } else if (key == "maxsize") {
+        p.maxSize = static_cast<uint32_t>(Number(value, "maxsize", 31));
+      } else if (key == "inst") {
+        p.instance = static_cast<uint32_t>(Number(value, "inst", 255));
+      } else if (key == "name") {
+        p.name = value;
+      } else {
+        Fail("unknown param key " + key);
+      }
     }
-    image_.deferred.push_back({w[0], std::vector<std::string>(w.begin() + 1, w.end()), where_});
+    if (!hasUpid || !hasKind || !def) Fail("param needs upid=, kind= and def=");
+    if (p.kind == ParamKind::String) {
+      p.defText = *def;
+    } else {
+      p.def = Signed(*def, "def");
+    }
+    image_.params.push_back({p, where_});
+  }
+
+  void RecorderLine(const std::vector<std::string>& w) {
+    for (size_t i = 1; i < w.size(); ++i) {
+      const auto [key, value] = KeyValue(w[i]);
+      if (const std::string error = SetRecorderKey(image_.recorder.geometry, key, value); !error.empty()) Fail(error);
+    }
+    image_.recorder.given = true;
+    image_.recorder.where = where_;
+  }
+
+  void MessageRingLine(const std::vector<std::string>& w) {
+    MessageRingConfig& c = image_.messageRing.config;
+    for (size_t i = 1; i < w.size(); ++i) {
+      const auto [key, value] = KeyValue(w[i]);
+      if (key == "start") {
+        c.startUnit = Number(value, "start");
+      } else if (key == "size") {
+        c.sizeBytes = static_cast<uint32_t>(Number(value, "size", 0xFFFF));
+      } else if (key == "msgsize") {
+        c.msgSize = static_cast<uint32_t>(Number(value, "msgsize", 255));
+      } else if (key == "info") {
+        c.info = static_cast<uint8_t>(Number(value, "info", 255));
+      } else {
+        Fail("unknown msgring key " + key);
+      }
+    }
+    image_.messageRing.given = true;
+    image_.messageRing.where = where_;
   }
 
   DriveImage& image_;

@@ -1,8 +1,8 @@
 #pragma once
 // The drive image: a line-oriented text file that says what drive to be
 // (description, memory regions and their content, live signals, information
-// blocks, options). Parsing only collects; the drive applies the collected
-// lines (DriveImageBuilder), so a `drive` or `region` line may come after the
+// blocks, parameters, message ring, recorder, options). Parsing only collects;
+// the drive applies the collected lines, so a `drive` or `region` line may come after the
 // lines that use its addresses. Every item remembers its file and line for
 // the error message.
 #include <cstdint>
@@ -14,6 +14,9 @@
 #include "DriveMemory.h"
 #include "DriveOptions.h"
 #include "LiveSignals.h"
+#include "MessageRing.h"
+#include "ParameterTable.h"
+#include "Recorder.h"
 #include "TextUtil.h"
 
 namespace drivesim {
@@ -52,11 +55,22 @@ struct ImageLiveSignal {
   ImageWhere where;
 };
 
-// Lines for the drive's parameters, message ring and recorder, which this
-// simulator does not serve yet; kept with their place so they are not lost.
-struct ImageDeferredLine {
-  std::string keyword;
-  std::vector<std::string> words;
+struct ImageParam {
+  ParameterDef def;
+  ImageWhere where;
+};
+
+// Without its line the drive takes the defaults when they fit its memory map
+// and otherwise has no recorder or message ring.
+struct ImageRecorder {
+  RecorderGeometry geometry;
+  bool given = false;
+  ImageWhere where;
+};
+
+struct ImageMessageRing {
+  MessageRingConfig config;
+  bool given = false;
   ImageWhere where;
 };
 
@@ -68,7 +82,9 @@ struct DriveImage {
   std::vector<ImageRegion> regions;
   std::vector<ImageWrite> writes;
   std::vector<ImageLiveSignal> live;
-  std::vector<ImageDeferredLine> deferred;
+  std::vector<ImageParam> params;
+  ImageRecorder recorder;
+  ImageMessageRing messageRing;
 };
 
 // Throw ImageError.

@@ -19,6 +19,7 @@ namespace {
 // A run of skipped bytes ends at the next start byte, or when the line has
 // been quiet this long, so a lone burst of noise shows in the log too.
 constexpr double kGarbageQuietMs = 5.0;
+constexpr double kRecorderPollMs = 10.0;
 
 double ByteTimeMs(uint32_t baud) { return baud ? 10.0 * 1000.0 / baud : 0.0; }
 
@@ -50,6 +51,8 @@ Simulator::Simulator(SimulatorConfig config, const DriveImage& image)
     ++stats_.perCommand[code];
     log_.Line("T1OP", op);
   };
+  drive_->Scope().sendEvent = [this](const Bytes& body) { SendEvent(body, {}); };
+  drive_->Scope().onArmed = [this] { PollRecorder(); };
   tp1_.logFault = [this](const std::string& text) { log_.Line("FAULT", text); };
   controlServer_.onLine = [this](ControlServer::ClientId client, const std::string& line) {
     control_->Handle(line, [this, client](const std::string& reply) { controlServer_.Reply(client, reply); });
@@ -57,6 +60,17 @@ Simulator::Simulator(SimulatorConfig config, const DriveImage& image)
 }
 
 Simulator::~Simulator() = default;
+
+// One timer at a time, every 10 ms while a recording is under way.
+void Simulator::PollRecorder() {
+  if (recorderPolled_) return;
+  recorderPolled_ = true;
+  timers_.At(NowMs() + kRecorderPollMs, [this] {
+    recorderPolled_ = false;
+    drive_->Scope().Poll();
+    if (drive_->Scope().Active()) PollRecorder();
+  });
+}
 
 double Simulator::NowMs() const {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
@@ -75,6 +89,7 @@ std::string Simulator::Start() {
   const std::string& state = drive_->Options().stateFile;
   if (!state.empty() && ::access(state.c_str(), F_OK) == 0) {
     if (auto error = LoadDriveState(*drive_, state); !error.empty()) return error;
+    drive_->Parameters().RamFromRom();
   }
   if (auto error = pty_.Open(config_.link); !error.empty()) return error;
   output_.SetFd(pty_.MasterFd());

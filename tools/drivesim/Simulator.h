@@ -99,6 +99,8 @@ class Simulator {
   void EmitAnswer(const Bytes& body, const AnswerFaults& faults, uint64_t generation);
   void FinishRequest(uint64_t generation);
 
+  void PollRecorder();
+
   // TP1.
   void ProcessTp1Input();
   void SendTp1(const Bytes& bytes);
@@ -132,6 +134,7 @@ class Simulator {
   std::deque<Bytes> waiting_;  // requests that arrived while an answer was owed
   std::deque<uint8_t> tp1Input_;
   bool tp1Busy_ = false;
+  bool recorderPolled_ = false;
 };
 
 }  // namespace drivesim

@@ -15,6 +15,12 @@ CommandOutcome Answer(uint8_t command, uint8_t statusByte, const Bytes& data = {
 
 CommandOutcome Refuse(const Bytes& request, uint8_t statusByte) { return Answer(request[0], statusByte); }
 
+CommandOutcome Plain(Bytes answer) {
+  CommandOutcome out;
+  out.answer = std::move(answer);
+  return out;
+}
+
 CommandOutcome Silent() {
   CommandOutcome out;
   out.silent = true;
@@ -45,6 +51,16 @@ TalkCommands::TalkCommands(Drive& drive) : drive_(drive) {
   Register(0x33, bind(&TalkCommands::CopyBlock));
   Register(0x34, bind(&TalkCommands::ReadText));
   Register(0x35, bind(&TalkCommands::WriteText));
+  if (drive_.HasMessageRing()) {
+    Register(0x04, [this](const Bytes& r) { return Plain(drive_.Messages().Query(r)); });
+  }
+  if (drive_.HasRecorder()) {
+    Register(0x84, [this](const Bytes& r) { return Plain(drive_.Scope().Query(r)); });
+    Register(0x85, [this](const Bytes& r) { return Plain(drive_.Scope().Setting(r)); });
+    Register(0x86, [this](const Bytes& r) { return Plain(drive_.Scope().Control(r)); });
+  }
+  Register(0x88, [this](const Bytes& r) { return Plain(drive_.Parameters().Read(r)); });
+  Register(0x89, bind(&TalkCommands::WriteParameter));
 }
 
 CommandOutcome TalkCommands::Execute(const Bytes& request) {
@@ -187,10 +203,16 @@ CommandOutcome TalkCommands::ReadBlock(const Bytes& r) {
   if (count == 0 || count > d.maxMessage - 2) return Refuse(r, status::kTooLong);
   const uint64_t byte = drive_.ByteOf(AddressAt(r, 1));
   if (auto s = drive_.CheckReadable(byte, count)) return Refuse(r, s);
+  // The msg-during-read fault strikes once this read has been answered.
+  std::function<void()> afterRead;
+  if (drive_.HasMessageRing()) afterRead = drive_.Messages().AfterBlockRead(byte, count);
   if (!drive_.Options().pendingBlocks || drive_.Options().pendingMs[0x30] <= 0) {
-    return Answer(0x30, status::kDone, drive_.ReadMemory(byte, count));
+    CommandOutcome out = Answer(0x30, status::kDone, drive_.ReadMemory(byte, count));
+    out.afterAnswer = std::move(afterRead);
+    return out;
   }
   CommandOutcome out = Answer(0x30, status::kPending);
+  out.afterAnswer = std::move(afterRead);
   out.pendingMs = drive_.Options().pendingMs[0x30];
   out.finish = [this, byte, count] {
     Bytes answer{0x30, status::kDone};
@@ -273,6 +295,19 @@ CommandOutcome TalkCommands::WriteText(const Bytes& r) {
   if (auto s = drive_.CheckWritable(byte, text.size())) return Refuse(r, s);
   drive_.WriteMemory(byte, text);
   return Answer(0x35, status::kDone);
+}
+
+// Dispatched by the second byte: 0/1/2 write a value, 6/8/9 act on an instance.
+CommandOutcome TalkCommands::WriteParameter(const Bytes& r) {
+  if (r.size() < 2) return Refuse(r, status::kBadLength);
+  if (r[1] == 6 || r[1] == 8 || r[1] == 9) return Plain(drive_.Parameters().Instance(r));
+  if (r[1] > 2) return Refuse(r, status::kBadSelector);
+  if (auto s = drive_.Parameters().CheckWrite(r)) return Refuse(r, s);
+  if (!ParameterTable::TouchesRom(r)) {
+    drive_.Parameters().Write(r);
+    return Answer(0x89, status::kDone);
+  }
+  return Pending(0x89, [this, r] { drive_.Parameters().Write(r); });
 }
 
 }  // namespace drivesim

@@ -55,6 +55,7 @@ class TalkCommands {
   CommandOutcome CopyBlock(const Bytes& r);
   CommandOutcome ReadText(const Bytes& r);
   CommandOutcome WriteText(const Bytes& r);
+  CommandOutcome WriteParameter(const Bytes& r);
 
   Drive& drive_;
   std::map<uint8_t, Handler> handlers_;

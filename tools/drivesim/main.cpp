@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <iostream>
-#include <set>
 
 #include "CommandLine.h"
 #include "DriveImage.h"
@@ -67,14 +66,6 @@ int main(int argc, char** argv) {
     config.logPath = cl.log;
     config.seed = cl.seed;
     drivesim::Simulator simulator(config, image);
-
-    std::set<std::string> unserved;
-    for (const auto& line : simulator.DriveModel().DeferredImageLines()) {
-      if (unserved.insert(line.keyword).second) {
-        std::cerr << "drivesim: image " << line.where.file << ":" << line.where.line << ": '" << line.keyword
-                  << "' lines are kept but not served by this simulator yet\n";
-      }
-    }
 
     if (const std::string error = simulator.Start(); !error.empty()) {
       std::cerr << "drivesim: " << error << "\n";
