@@ -18,6 +18,9 @@
 #include "script/FileStorage.h"
 #include "script/SLDictionary.h"
 #include "devices/DeviceMessages.h"
+#include "devices/modules/ConfigurationUi.h"
+#include "devices/modules/ModuleService.h"
+#include "devices/modules/StatusService.h"
 #include "talk/PortMap.h"
 #include "talk/RsDriver.h"
 #include "talk/TalkService.h"
@@ -49,6 +52,7 @@ TMainForm::~TMainForm() {
   mainTask_.reset();
   actions_.reset();
   mainSignal_.reset();
+  SetConfigurationUi({});  // it reaches the log window manager
   logWindowManager_.reset();
   // Devices and their services first: they hold talk actors, queues and
   // service clients.
@@ -215,14 +219,35 @@ void TMainForm::CreateDeviceManager() {
   deviceManager_ = std::make_unique<TDeviceManager>(*programRegistry_, *scheduler_);
   SetProgramDeviceManager(deviceManager_.get());
   devices::SetMessageSink([this](std::string_view text) { ports_.notifier.Message(text, MsgKind::Error); });
+  SetConfigurationUi(ConfigurationWindows());
+  deviceManager_->RegisterDeviceService<TModuleService>("ModuleService");
   deviceManager_->RegisterDeviceService<TBasicTalkService>("TalkService");
   talkInterfaceFactory_ = std::make_unique<TTalkInterfaceFactoryImplementation>(*deviceManager_);
   RegisterTalkInterfaceFactory(*registry_, *talkInterfaceFactory_);
+  deviceManager_->RegisterDeviceService<TStatusService>("StatusService");
   deviceManager_->RegisterDeviceService<TUnitService>("UnitService");
   unitManager_ = std::make_unique<TUnitManager>(
       *storageManager_, [this](const std::string& text) { ports_.notifier.Message(text, MsgKind::Error); });
   unitManager_->LoadBaseUnits("archive://Archives\\UnitService\\Units.stx");
   if (devices_ == nullptr) SetDeviceManager(deviceManager_.get());  // one handed in before (tests) is kept
+}
+
+// A configuration save or load shows its progress in a log window and asks
+// which data to take through the shell's selection dialog.
+TConfigurationUi TMainForm::ConfigurationWindows() {
+  TConfigurationUi ui;
+  ui.OpenProgress = [this](const std::string& title, std::function<void()> onAbort) {
+    return logWindowManager_->Open(title, [onAbort = std::move(onAbort)](ILogWindow&) { onAbort(); }, nullptr);
+  };
+  ui.AddProgress = [this](ILogWindow* window, std::string_view text) { logWindowManager_->AddLine(window, text); };
+  ui.CloseProgress = [this](ILogWindow* window) { logWindowManager_->Close(window); };
+  ui.Select = [this](const std::string& caption, const std::string& rootText,
+                     const std::vector<TSelectionEntry>& entries, std::vector<std::string>& kept) {
+    std::vector<std::pair<std::string, int>> shown;
+    for (const TSelectionEntry& entry : entries) shown.emplace_back(entry.Name, entry.ImageIndex);
+    return ports_.shell.SelectEntries(caption, rootText, shown, kept);
+  };
+  return ui;
 }
 
 void TMainForm::StopWorkerThreads() {

@@ -36,6 +36,8 @@
 #include "talk/TalkServer.h"
 #include "units/UnitManager.h"
 
+struct TConfigurationUi;
+
 enum TMainState : uint8_t {
   msStart = 0,
   msIdle = 1,
@@ -159,6 +161,7 @@ class TMainForm {
   void HousekeepingStep(TMxTask& task);
   void LoadConfiguration();
   void CreateDeviceManager();
+  TConfigurationUi ConfigurationWindows();
   void ApplyCommunication();
   void OpenMainWindow();
   std::string ViewConfigFile() const { return programDir_ + "ViewConfig.ini"; }

@@ -22,6 +22,9 @@ class TProgramRegistry {
 
   const char* ClassName() const { return "TProgramRegistry"; }
   TSLDictionary* Root() const { return root_.get(); }
+  // The storage manager the registry reads and writes through; services
+  // made from it reach their own files the same way.
+  TStorageManager& Storage() const { return storage_; }
 
   // The object the last segment names. A missing folder fails with
   // "TProgramRegistry: key <path> not found", a missing last segment with

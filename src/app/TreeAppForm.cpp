@@ -1,8 +1,11 @@
 #include "app/TreeAppForm.h"
 
+#include <vector>
+
 #include "app/ApplicationView.h"
 #include "app/EntryManager.h"
 #include "app/ModelItem.h"
+#include "app/ModelManager.h"
 
 TTreeAppForm::TTreeAppForm(IUserNotifier& notifier, TViewParent hostPanel, TViewParent hostStatus,
                            std::function<void(bool)> setPanelVisible)
@@ -13,6 +16,8 @@ TTreeAppForm::~TTreeAppForm() { Unbind(); }
 
 void TTreeAppForm::Bind(TModelManager& model, ITreeControl& tree) {
   Unbind();
+  model_ = &model;
+  tree_ = &tree;
   binding_ = std::make_unique<TEntryManager>(model, tree, notifier_);
   binding_->OnChange = [this](TEntryManager&) { SelectionChanged(); };
   if (TTreeNode top = tree.TopNode()) tree.Select(top);
@@ -117,4 +122,100 @@ bool TTreeAppForm::ViewUpdates(int32_t tag, bool& enabled) {
 
 bool TTreeAppForm::TopNodeSelected() const {
   return binding_ && binding_->SelectedEntry() != nullptr && binding_->SelectedEntry() == binding_->RootEntry();
+}
+
+void TTreeAppForm::ExpandAll() {
+  if (tree_ == nullptr || !binding_) return;
+  // Expanding fills a node's children from the model, so the walk goes
+  // down as it expands.
+  std::vector<TTreeNode> pending;
+  if (TTreeNode top = tree_->TopNode()) pending.push_back(top);
+  while (!pending.empty()) {
+    const TTreeNode node = pending.back();
+    pending.pop_back();
+    tree_->Expand(node);
+    for (int i = tree_->ChildCount(node) - 1; i >= 0; --i) pending.push_back(tree_->Child(node, i));
+  }
+}
+
+// The tree's own selection: the key may come before the delayed report.
+bool TTreeAppForm::SelectedEditable() const {
+  const TEntryItem* entry = binding_ ? binding_->SelectedEntry() : nullptr;
+  return entry != nullptr && entry->ModelItem().Editable();
+}
+
+bool TTreeAppForm::Command(TTreeAppAction action, const std::string& fileName, bool debug) {
+  if (Commands == nullptr || !Enabled(action)) return false;
+  const std::string device = SelectedDeviceName();
+  switch (action) {
+    case TTreeAppAction::Start: Commands->StartProgram(device); return true;
+    case TTreeAppAction::Stop: Commands->StopProgram(device); return true;
+    case TTreeAppAction::Reset: Commands->ResetDrive(device); return true;
+    case TTreeAppAction::Download: Commands->Download(device, fileName, debug); return true;
+    case TTreeAppAction::Open:
+    case TTreeAppAction::OpenProject:
+      if (!SelectedStatus().hasModuleService) return false;
+      Commands->LoadConfiguration(device, fileName);
+      return true;
+    case TTreeAppAction::SaveAs:
+    case TTreeAppAction::Save:
+      if (!SelectedStatus().hasModuleService) return false;
+      Commands->SaveConfiguration(device, fileName);
+      return true;
+    default: return false;
+  }
+}
+
+void TTreeAppForm::UpdateDeviceImage() {
+  const TSelectedDeviceStatus status = SelectedStatus();
+  if (!status.connected || status.deviceItem == nullptr) return;
+  const int32_t image = status.canControl ? kImageControllable : kImageNoControl;
+  if (status.deviceItem->ImageIndex() != image) status.deviceItem->SetImageIndex(image);
+}
+
+bool TTreeAppForm::LogOut() {
+  if (!Enabled(TTreeAppAction::Logout) || !LogOutDevice || model_ == nullptr) return false;
+  TModelManager* model = model_;
+  logoutDevice_ = SelectedDeviceName();
+  model->BeginUpdate();
+  std::weak_ptr<TTreeAppForm*> window = self_;
+  try {
+    // The model's bracket closes even when the window has gone meanwhile.
+    LogOutDevice(logoutDevice_, [model, window] {
+      if (auto alive = window.lock()) (*alive)->logoutDevice_.clear();
+      model->EndUpdate();
+    });
+  } catch (...) {
+    logoutDevice_.clear();
+    model->EndUpdate();
+    throw;
+  }
+  return true;
+}
+
+void TTreeAppForm::RunScript(bool ctrl, bool shift) {
+  if (shift) {
+    if (scriptFile_.empty()) return;
+  } else {
+    if (!AskScriptFile) return;
+    const std::optional<std::string> chosen = AskScriptFile();
+    if (!chosen || chosen->empty()) return;
+    scriptFile_ = *chosen;
+  }
+  if (RunScriptFile) RunScriptFile(scriptFile_, ctrl);
+}
+
+int TTreeAppForm::UnitSystemOf(TTreeAppAction action) {
+  switch (action) {
+    case TTreeAppAction::UnitSI: return 0;
+    case TTreeAppAction::UnitMetric: return 1;
+    case TTreeAppAction::UnitEnglish: return 2;
+    default: return -1;
+  }
+}
+
+TTreeAppAction TTreeAppForm::UnitActionOf(int system) {
+  if (system == 1) return TTreeAppAction::UnitMetric;
+  if (system == 2) return TTreeAppAction::UnitEnglish;
+  return TTreeAppAction::UnitSI;
 }

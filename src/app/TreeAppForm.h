@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/ports/DeviceCommandPorts.h"
 #include "app/ports/TreeControlPorts.h"
 #include "app/ports/ViewPorts.h"
 
 class TApplicationView;
 class TEntryItem;
 class TEntryManager;
+class TModelItem;
 class TModelManager;
 class IUserNotifier;
 
@@ -32,10 +35,15 @@ struct TSelectedDeviceStatus {
   bool canControl = false;  // the drive accepts start, stop, reset and download
   bool isRunning = false;
   bool hasModuleService = false;
+  TModelItem* deviceItem = nullptr;  // the device's node in the model, for its picture
 };
 
 class TTreeAppForm {
  public:
+  // The device's picture while connected: the drive accepts control, or not.
+  static constexpr int32_t kImageControllable = 87;
+  static constexpr int32_t kImageNoControl = 88;
+
   // hostPanel and hostStatus are the right-hand pane and the status bar the
   // views are shown in; the panel's visibility follows whether there is a
   // view (setPanelVisible).
@@ -69,6 +77,7 @@ class TTreeAppForm {
   std::function<void(const std::string& deviceName)> OnDeviceSelected;
 
   bool Enabled(TTreeAppAction action) const;
+  TSelectedDeviceStatus SelectedStatus() const;
   // The view gets every action of the window first, by tag; true when it
   // took it.
   bool ViewExecutes(int32_t tag);
@@ -76,16 +85,56 @@ class TTreeAppForm {
 
   // Enter or a double click on the top node logs in.
   bool TopNodeSelected() const;
+  // On show: the top node with all its descendants.
+  void ExpandAll();
+  // F2 edits the selected node only when its item allows it.
+  bool SelectedEditable() const;
+
+  // Start, Stop, Reset, Download (fileName, debug), Open and Save (the
+  // configuration fileName) go to Commands for the selected device, only
+  // while the action is enabled; false when nothing was sent.
+  IDeviceCommands* Commands = nullptr;
+  bool Command(TTreeAppAction action, const std::string& fileName = "", bool debug = false);
+  // Run with the Start update: while connected, the device's picture shows
+  // whether the drive accepts control.
+  void UpdateDeviceImage();
+
+  // Logs the selected device out through LogOutDevice (the device manager's
+  // LogOut); the model stays in one update bracket until the device is gone,
+  // so the tree changes once. False when logout is not enabled.
+  std::function<void(const std::string& deviceName, std::function<void()> onRemoved)> LogOutDevice;
+  bool LogOut();
+  const std::string& LoggingOut() const { return logoutDevice_; }
+
+  // Shift reruns the last script without asking (nothing before the first);
+  // otherwise AskScriptFile asks for one (nullopt: cancelled). ctrl runs it
+  // in the debugger. RunScriptFile starts it.
+  std::function<std::optional<std::string>()> AskScriptFile;
+  std::function<void(const std::string& fileName, bool debug)> RunScriptFile;
+  void RunScript(bool ctrl, bool shift);
+  const std::string& ScriptFile() const { return scriptFile_; }
+
+  // The unit system items: "M&etric" 1, "SI" 0, "English" 2; -1 for any
+  // other action, and UnitActionOf gives the item for a system (SI for one
+  // without an item).
+  static int UnitSystemOf(TTreeAppAction action);
+  static TTreeAppAction UnitActionOf(int system);
 
  private:
   void ReleaseView();
-  TSelectedDeviceStatus SelectedStatus() const;
 
   IUserNotifier& notifier_;
   TViewParent hostPanel_;
   TViewParent hostStatus_;
   std::function<void(bool)> setPanelVisible_;
+  TModelManager* model_ = nullptr;
+  ITreeControl* tree_ = nullptr;
   std::unique_ptr<TEntryManager> binding_;
   TEntryItem* currentEntry_ = nullptr;
   TApplicationView* currentView_ = nullptr;
+  std::string logoutDevice_;
+  std::string scriptFile_;
+  // A logout outlives the window that started it: its end must not reach a
+  // freed window.
+  std::shared_ptr<TTreeAppForm*> self_ = std::make_shared<TTreeAppForm*>(this);
 };

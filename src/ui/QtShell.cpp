@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "ui/ModCheckForm.h"
 #include "ui/CommTestForm.h"
 #include "ui/DebugWindow.h"
 #include "ui/FilterEditor.h"
@@ -55,44 +55,33 @@ void TQtNotifier::Message(std::string_view text, MsgKind kind) {
 
 void TQtNotifier::Beep() { QApplication::beep(); }
 
-TModuleTreeWindow::TModuleTreeWindow(TMainForm& form, TQtShell& shell, const std::string& caption)
-    : form_(form) {
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(FromBytes(caption));
-  // The tool windows that exist so far; the rest of the menu comes with them.
-  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-  for (int i = 0; i < form.ToolMenu().Count(); ++i) {
-    const std::string& caption = form.ToolMenu().Entry(i).Caption();
-    QAction* action = tools->addAction(FromBytes(caption));
-    action->setEnabled(shell.HasToolWindow(caption));
-    connect(action, &QAction::triggered, this, [&form, i] { form.ToolMenu().Click(i); });
-  }
-  auto* tree = new QTreeWidget(this);
-  tree->setHeaderHidden(true);
-  setCentralWidget(tree);
-  resize(800, 560);
-}
-
-std::string TModuleTreeWindow::Caption() const { return windowTitle().toLatin1().toStdString(); }
-
-void TModuleTreeWindow::ShowWindow() {
-  show();
-  raise();
-  activateWindow();
-}
-
-void TModuleTreeWindow::closeEvent(QCloseEvent* event) {
-  event->accept();
-  form_.UnregisterWindow(*this);
-}
-
 bool TQtShell::OpenModuleTreeWindow(const std::string& caption, const std::string& iconFile) {
   if (form_ == nullptr) return false;
-  auto* window = new TModuleTreeWindow(*form_, *this, caption);
+  caption_ = caption;
+  iconFile_ = iconFile;
+  TMainForm& form = *form_;
+  TDeviceManager& devices = form.DeviceManager();
+  if (!commands_) commands_ = std::make_unique<TServiceDeviceCommands>(devices);
+  TTreeAppHost host{notifier_, form.WindowMenu(), form.ToolMenu()};
+  TServiceDeviceCommands* commands = commands_.get();
+  host.commands = commands;
+  host.statusOf = [commands](const std::string& device) { return commands->Status(device); };
+  host.requestLogin = [&form] { form.RequestLogin(); };
+  host.openCommander = [this] { OpenModuleTreeWindow(caption_, iconFile_); };
+  host.runScript = [&form](const std::string& file, bool debug) { form.RunScript(file, debug); };
+  host.unitSystem = [&form] { return static_cast<int>(form.UnitManager().UnitSystem()); };
+  host.setUnitSystem = [&form](int system) { form.UnitManager().SetUnitSystem(static_cast<TUnitSystem>(system)); };
+  host.logOut = [&devices](const std::string& device, std::function<void()> onRemoved) {
+    devices.LogOut(devices.GetDevice(device), std::move(onRemoved));
+  };
+  host.onClose = [&form](IAppWindow& window) { form.UnregisterWindow(window); };
+  auto* window = new TTreeAppWindow(std::move(host), caption);
+  window->ViewListAvailable([this](const std::string& text) { return HasToolWindow(text); });
+  window->Bind(devices.Model());
   // Caption and icon first: the window list shows what it registers with.
   const QString icon = QString::fromLocal8Bit(iconFile.c_str());
   if (!icon.isEmpty() && QFileInfo(icon).isFile()) window->setWindowIcon(QIcon(icon));
-  form_->RegisterWindow(*window);
+  form.RegisterWindow(*window);
   treeWindows_.emplace_back(window);
   window->ShowWindow();
   return true;
@@ -138,6 +127,18 @@ void TQtShell::ShowToolWindow(const std::string& caption) {
   if (caption == "&Comm Window") ShowCommWindow();
 }
 
+bool TQtShell::SelectEntries(const std::string& caption, const std::string& rootText,
+                             const std::vector<std::pair<std::string, int>>& entries, std::vector<std::string>& kept) {
+  std::vector<TCheckTreeModel::Node> nodes;
+  for (const auto& [name, image] : entries) nodes.push_back({name, image, true});
+  TCheckTreeModel model;
+  model.Fill(caption, rootText, nodes);
+  TModCheckForm form;
+  if (!form.Execute(model)) return false;
+  kept = model.Kept();
+  return true;
+}
+
 void TQtShell::ShowServerForm(const std::string& caption) {
   if (form_ == nullptr) return;
   if (!serverForm_) serverForm_ = new TServerForm(*form_);
@@ -152,7 +153,7 @@ void TQtShell::CloseAll() {
   infoWindow_.reset();
   filterEditor_.reset();
   delete serverForm_;
-  for (const QPointer<TModuleTreeWindow>& window : treeWindows_) {
+  for (const QPointer<TTreeAppWindow>& window : treeWindows_) {
     if (!window) continue;
     form_->UnregisterWindow(*window);
     delete window.data();

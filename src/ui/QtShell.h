@@ -1,12 +1,14 @@
 #pragma once
 // The windows the main form opens, and its message boxes, with Qt.
-#include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/DeviceCommands.h"
 #include "app/ports/UiPorts.h"
+#include "ui/TreeAppWindow.h"
 
 class TMainForm;
 class TDebugWindow;
@@ -19,23 +21,6 @@ class TQtNotifier final : public IUserNotifier {
   // Non-modal: a box raised inside a task step must not stop the tasks.
   void Message(std::string_view text, MsgKind kind) override;
   void Beep() override;
-};
-
-class TQtShell;
-
-// The module tree window: the engineer's main window. Closing the last one
-// ends the program.
-class TModuleTreeWindow final : public QMainWindow, public IAppWindow {
- public:
-  TModuleTreeWindow(TMainForm& form, TQtShell& shell, const std::string& caption);
-  std::string Caption() const override;
-  void ShowWindow() override;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  TMainForm& form_;
 };
 
 class TQtShell final : public IAppShell {
@@ -53,12 +38,20 @@ class TQtShell final : public IAppShell {
   void ShowToolWindow(const std::string& caption) override;
   bool HasToolWindow(const std::string& caption) const;
   void ShowServerForm(const std::string& caption) override;
+  bool SelectEntries(const std::string& caption, const std::string& rootText,
+                     const std::vector<std::pair<std::string, int>>& entries,
+                     std::vector<std::string>& kept) override;
   void CloseAll();
 
  private:
   TMainForm* form_ = nullptr;
+  TQtNotifier notifier_;
+  std::unique_ptr<TServiceDeviceCommands> commands_;  // the windows' device commands and status
   QPointer<QWidget> serverForm_;
-  std::vector<QPointer<TModuleTreeWindow>> treeWindows_;  // they free themselves on close
+  std::vector<QPointer<TTreeAppWindow>> treeWindows_;  // they free themselves on close
+  // "Com&mander" opens another window like the first.
+  std::string caption_;
+  std::string iconFile_;
   std::unique_ptr<TFilterEditor> filterEditor_;
   std::unique_ptr<TProgramViewer> infoWindow_;
   std::unique_ptr<TDebugWindow> debugWindow_;

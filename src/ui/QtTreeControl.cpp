@@ -1,5 +1,6 @@
 #include "ui/QtTreeControl.h"
 
+#include <QTreeWidgetItemIterator>
 #include <exception>
 
 #include "app/DebugLog.h"
@@ -83,7 +84,14 @@ void TQtTreeControl::Tell(const std::function<void()>& event) {
   }
 }
 
-void TQtTreeControl::SetImages(const IImageList* images) { images_ = dynamic_cast<const TQtImageList*>(images); }
+// Nodes shown before keep their indices and take their pictures from the new list.
+void TQtTreeControl::SetImages(const IImageList* images) {
+  images_ = dynamic_cast<const TQtImageList*>(images);
+  for (QTreeWidgetItemIterator it(this); *it != nullptr; ++it) {
+    const int index = NodeItem(*it).image;
+    (*it)->setIcon(0, images_ != nullptr ? images_->Icon(index) : QIcon());
+  }
+}
 
 // Nothing is painted inside a batch anyway (the event loop does not run);
 // what a batch saves is the view's bookkeeping per change (Changing).

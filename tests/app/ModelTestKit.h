@@ -11,6 +11,7 @@
 #include "app/EntryManager.h"
 #include "app/MemoryTreeControl.h"
 #include "app/ModelManager.h"
+#include "app/ports/DeviceCommandPorts.h"
 #include "app/ports/UiPorts.h"
 #include "app/ports/ViewPorts.h"
 #include "tests/runtime/TaskTestKit.h"
@@ -119,4 +120,18 @@ class StubFactory : public TApplicationViewFactory {
  private:
   std::vector<std::string>& log_;
   int made_ = 0;
+};
+
+// The module tree window's device commands as they reach the device, one
+// line each.
+struct DeviceCommandLog : IDeviceCommands {
+  void StartProgram(const std::string& d) override { lines.push_back("start " + d); }
+  void StopProgram(const std::string& d) override { lines.push_back("stop " + d); }
+  void ResetDrive(const std::string& d) override { lines.push_back("reset " + d); }
+  void Download(const std::string& d, const std::string& f, bool debug) override {
+    lines.push_back("download " + d + " " + f + (debug ? " debug" : ""));
+  }
+  void LoadConfiguration(const std::string& d, const std::string& f) override { lines.push_back("load " + d + " " + f); }
+  void SaveConfiguration(const std::string& d, const std::string& f) override { lines.push_back("save " + d + " " + f); }
+  std::vector<std::string> lines;
 };

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The program's main loop: Qt's event loop, or the headless poll loop.
 class IMainLoopHost {
@@ -55,6 +57,17 @@ class IAppShell {
   // A tool window chosen from the tool menu, by its caption there; a shell
   // without that window ignores it.
   virtual void ShowToolWindow(const std::string& caption) { (void)caption; }
+  // The selection dialog before a configuration is saved or loaded: entries
+  // (name, image) all ticked at first; false for Cancel, else kept gets the
+  // names still ticked, in order. Without windows every entry is kept.
+  virtual bool SelectEntries(const std::string& caption, const std::string& rootText,
+                             const std::vector<std::pair<std::string, int>>& entries, std::vector<std::string>& kept) {
+    (void)caption;
+    (void)rootText;
+    kept.clear();
+    for (const auto& entry : entries) kept.push_back(entry.first);
+    return true;
+  }
   // SERVER mode: the main form, captioned "Server", becomes visible.
   virtual void ShowServerForm(const std::string& caption) = 0;
 };

@@ -1,0 +1,31 @@
+#pragma once
+// Entries of configuration dictionaries read from files a user may have
+// edited: an entry may be missing or of another class, and neither may
+// raise deep inside a save or load.
+#include <string>
+#include <string_view>
+
+#include "script/SLDictionary.h"
+#include "script/Scalars.h"
+
+namespace devconfig {
+
+// The entry as T, or nullptr when it is missing or of another class.
+template <class T>
+T* Entry(const TSLDictionary* dict, std::string_view name) {
+  if (dict == nullptr || !dict->NameExists(name)) return nullptr;
+  return dynamic_cast<T*>(dict->GetObjWithName(name));
+}
+
+inline std::string Text(const TSLDictionary* dict, std::string_view name) {
+  const auto* text = Entry<TSLString>(dict, name);
+  return text != nullptr ? text->GetText() : std::string();
+}
+
+// Replaces any entry of that name.
+inline void Put(TSLDictionary& dict, std::string_view name, TSLObject* object) {
+  if (dict.NameExists(name)) dict.RemoveObjWithName(name);
+  dict.SetObjWithName(name, object);
+}
+
+}  // namespace devconfig
