@@ -58,3 +58,26 @@ TEST(Sltool, RunsScriptsAndPrintsTheStack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sltool, EnciphersAndDeciphersFilesTheProgramReads) {
+  const fs::path dir = fs::temp_directory_path() / ("dv-sltool-cipher-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "plain.ini") << "% comment\n[D /ViewConfig [D /UnitSystem 'SI' ] ]\n";
+  const std::string plain = (dir / "plain.ini").string(), secret = (dir / "secret.ini").string(),
+                    back = (dir / "back.ini").string();
+  EXPECT_EQ(RunSltool("encipher " + plain + " " + secret).second, 0);
+  std::ifstream in(secret, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes.substr(0, 4), "%SLE");
+  EXPECT_EQ(bytes.find("ViewConfig"), std::string::npos) << "nothing of the text shows";
+  EXPECT_EQ(RunSltool("decode " + secret), (std::pair<std::string, int>{"[D /ViewConfig [D /UnitSystem 'SI' ] ] \n", 0}));
+  EXPECT_EQ(RunSltool("decipher " + secret + " " + back).second, 0);
+  EXPECT_EQ(RunSltool("decode " + back), (std::pair<std::string, int>{"[D /ViewConfig [D /UnitSystem 'SI' ] ] \n", 0}));
+  EXPECT_EQ(RunSltool("encipher " + (dir / "missing.ini").string() + " " + back).second, 1);
+  EXPECT_EQ(RunSltool("encipher " + plain).second, 2);
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -3,12 +3,15 @@
 //   sltool pack ARCHIVE ENTRY=FILE...   put object text files into an archive
 //   sltool list ARCHIVE                 the archive's entries, one per line
 //   sltool decode FILE                  read object text and write it back out
+//   sltool encipher IN OUT              object text (plain or enciphered) to an
+//   sltool decipher IN OUT              enciphered ("%SLE") or a plain file
 //   sltool run FILE | run -e TEXT       run a script headless; prints the final
 //                                       operand stack as object text, bottom
 //                                       first, one value per line
 // Entry names keep their backslashes ("Config\Orvatek.ini"). Errors go to
 // stderr and end with status 1; usage errors with status 2.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -64,10 +67,28 @@ int List(TStorageManager& storage, const std::string& archivePath) {
   return 0;
 }
 
-int Decode(const std::string& file) {
-  TSLObjectText text;
-  TSLObject* object = text.TextToObject(ReadFile(file));
-  std::cout << (object != nullptr ? text.ObjectToText(object) : std::string()) << '\n';
+std::string FileName(const std::string& path) { return "file://" + std::filesystem::absolute(path).string(); }
+
+// Plain or enciphered, as the program reads it.
+int Decode(TStorageManager& storage, const std::string& file) {
+  storage.RegisterPlugin(std::make_unique<TFileStoragePlugin>(storage), true);
+  TSLRef<TSLStorageObject> source = storage.GetObject(FileName(file));
+  source->Read();
+  TSLObject* object = source->GetData();
+  std::cout << (object != nullptr ? storage.ObjectToText(object) : std::string()) << '\n';
+  return 0;
+}
+
+// Through the program's file plugin, so OUT is written to a temporary name
+// and renamed, and IN may be plain or enciphered either way.
+int Convert(TStorageManager& storage, const std::string& in, const std::string& out, TStorageFormat format) {
+  storage.RegisterPlugin(std::make_unique<TFileStoragePlugin>(storage), true);
+  TSLRef<TSLStorageObject> source = storage.GetObject(FileName(in));
+  source->Read();
+  TSLRef<TSLStorageObject> target = storage.CreateObject(FileName(out));
+  target->SetData(source->GetData());
+  target->SetFormat(format);
+  target->Write();
   return 0;
 }
 
@@ -103,10 +124,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const bool runUsage = !args.empty() && args[0] == "run" &&
                         (args.size() < 2 || (args[1] == "-e" ? args.size() != 3 : args.size() != 2));
-  if (args.size() < 2 || (args[0] != "pack" && args[0] != "list" && args[0] != "decode" && args[0] != "run") ||
-      (args[0] == "pack" && args.size() < 3) || runUsage) {
+  const bool convert = !args.empty() && (args[0] == "encipher" || args[0] == "decipher");
+  if (args.size() < 2 ||
+      (args[0] != "pack" && args[0] != "list" && args[0] != "decode" && args[0] != "run" && !convert) ||
+      (args[0] == "pack" && args.size() < 3) || (convert && args.size() != 3) || runUsage) {
     std::cerr << "usage: sltool pack ARCHIVE ENTRY=FILE... | sltool list ARCHIVE | sltool decode FILE | "
-                 "sltool run FILE | sltool run -e TEXT\n";
+                 "sltool encipher IN OUT | sltool decipher IN OUT | sltool run FILE | sltool run -e TEXT\n";
     return 2;
   }
   int status = 1;
@@ -117,8 +140,10 @@ int main(int argc, char** argv) {
       TStorageManager storage(platform::CurrentDir() + "/");
       if (args[0] == "pack") status = Pack(storage, args[1], std::vector<std::string>(args.begin() + 2, args.end()));
       if (args[0] == "list") status = List(storage, args[1]);
-      if (args[0] == "decode") status = Decode(args[1]);
+      if (args[0] == "decode") status = Decode(storage, args[1]);
       if (args[0] == "run") status = Run(storage, args);
+      if (args[0] == "encipher") status = Convert(storage, args[1], args[2], sfEASCII);
+      if (args[0] == "decipher") status = Convert(storage, args[1], args[2], sfASCII);
     } catch (const std::exception& e) {
       std::cerr << e.what() << '\n';
       status = 1;
