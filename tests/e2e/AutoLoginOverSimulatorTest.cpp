@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/Device.h"
+#include "devices/modules/ModuleService.h"
 #include "talk/PortMap.h"
 #include "talk/TalkService.h"
 #include "tests/app/MainFormFixture.h"
@@ -48,6 +49,22 @@ TEST_F(AutoLogin, DeviceReachesStartedWithTheDrivesDescription) {
   EXPECT_EQ(talk.Description().WordSize, 2);
   EXPECT_EQ(talk.Description().Name(), "TVK-SIM");
   EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(AutoLogin, ShippedSerialProfileStartsWithTheDrivesModules) {
+  // The installed configuration that `make run` uses, with the installed
+  // parameter trees beside the program; the simulator runs the generated drive.
+  std::filesystem::copy(std::filesystem::path(DV_PROGRAM_DATA_DIR) / "ParTrees", dir / "ParTrees");
+  Create({"-NoForm", "-NoAuto", "-INIFile:Simulator.ini"});
+  ASSERT_EQ(Run(15000), 0);
+  TDevice& box = form->DeviceManager().GetDevice("Box1");
+  EXPECT_EQ(box.State(), dsStarted);
+  for (const char* service : {"TalkService", "ModuleService", "StatusService", "UnitService"})
+    EXPECT_EQ(box.GetService(service).State(), ssStarted) << service;
+  auto& modules = static_cast<TModuleService&>(box.GetService("ModuleService"));
+  ASSERT_EQ(modules.ModuleCount(), 3);
+  EXPECT_EQ(modules.ModuleAt(0).FullName, "SIMCORE_AX_V1S2");
+  EXPECT_TRUE(modules.ProgramStart().has_value());
 }
 
 TEST_F(AutoLogin, ARequiredServiceThatFailsLeavesNoDevice) {
