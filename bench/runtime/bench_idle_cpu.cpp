@@ -2,6 +2,9 @@
 // loop: an idle program must sleep in the kernel, not poll. Runs the program
 // beside this binary, lets it start, samples utime + stime from /proc over
 // the stretch (argument: seconds, default 10), then ends it with SIGTERM.
+// A third run logs in to the simulator beside it (the configuration "make
+// run" uses) and measures the program while its status service polls the
+// drive every 500 ms.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,7 +30,6 @@ extern char** environ;
 
 namespace {
 
-constexpr double kGoalPercent = 0.5;
 constexpr int kStartUpMs = 1000;
 constexpr int kExitWaitMs = 10000;
 
@@ -33,6 +37,9 @@ struct Loop {
   const char* label;
   std::vector<std::string> args;
   bool offscreen;  // Qt without a display
+  double goalPercent;
+  std::string portMap = {};  // DRAVONETH_PORTMAP, when the drive is there
+  int startUpMs = kStartUpMs;
 };
 
 // utime + stime in clock ticks, all threads; -1 once the process is gone.
@@ -68,8 +75,11 @@ bool Reap(pid_t pid, int timeoutMs, int& status) {
 pid_t Launch(const std::string& program, const Loop& loop) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
-    if (!loop.offscreen || std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) env.emplace_back(*e);
+    if ((!loop.offscreen || std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) &&
+        (loop.portMap.empty() || std::strncmp(*e, "DRAVONETH_PORTMAP=", 18) != 0))
+      env.emplace_back(*e);
   if (loop.offscreen) env.emplace_back("QT_QPA_PLATFORM=offscreen");
+  if (!loop.portMap.empty()) env.emplace_back("DRAVONETH_PORTMAP=" + loop.portMap);
   std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -95,7 +105,7 @@ bool Measure(const std::string& program, const Loop& loop, double seconds) {
   const pid_t pid = Launch(program, loop);
   if (pid < 0) return false;
   int status = 0;
-  if (Reap(pid, kStartUpMs, status)) {
+  if (Reap(pid, loop.startUpMs, status)) {
     std::printf("idle CPU, %s: the program ended during start-up (%s)\n", loop.label, StatusText(status).c_str());
     return false;
   }
@@ -123,8 +133,34 @@ bool Measure(const std::string& program, const Loop& loop, double seconds) {
     ending = "did not end within " + std::to_string(kExitWaitMs / 1000) + " s of SIGTERM, killed";
   }
   std::printf("idle CPU, %s, over %.1f s: %.2f %%  (goal <= %.1f %%)  %s;  %s\n", loop.label, elapsed, percent,
-              kGoalPercent, percent <= kGoalPercent ? "ok" : "MISSED", ending.c_str());
+              loop.goalPercent, percent <= loop.goalPercent ? "ok" : "MISSED", ending.c_str());
   return ended;
+}
+
+// The simulator on a pseudo-terminal in a scratch folder; its pid, or -1.
+pid_t StartSimulator(const std::string& binDir, const std::string& scratch) {
+  const std::string sim = binDir + "drivesim", link = scratch + "/link", out = scratch + "/drivesim.out";
+  std::vector<std::string> args{sim, "--link", link, "--log", scratch + "/frames.log"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, sim.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    if (text.find("ready\n") != std::string::npos) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return -1;
 }
 
 }  // namespace
@@ -141,10 +177,33 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Loop loops[] = {
-      {"headless loop (SERVER -NoForm)", {"SERVER", "-NoForm"}, false},
-      {"Qt loop (SERVER, offscreen)", {"SERVER"}, true},
+      {"headless loop (SERVER -NoForm)", {"SERVER", "-NoForm"}, false, 0.5},
+      {"Qt loop (SERVER, offscreen)", {"SERVER"}, true, 0.5},
   };
   bool ok = true;
   for (const Loop& loop : loops) ok &= Measure(program, loop, seconds);
+
+  char scratch[] = "/tmp/dv-bench-idle-XXXXXX";
+  if (mkdtemp(scratch) == nullptr) return 1;
+  const std::string binDir = platform::ProgramDirOf(platform::ExecutablePath());
+  const pid_t sim = StartSimulator(binDir, scratch);
+  if (sim < 0) {
+    std::printf("idle CPU, one device polled: the simulator did not start\n");
+    ok = false;
+  } else {
+    // Logged in within the start-up time, then polled for the stretch.
+    const Loop polled{"one device polled (Qt loop, offscreen)", {"-NoAuto", "-INIFile:Simulator.ini"}, true, 1.0,
+                      "COM1=" + std::string(scratch) + "/link", 3000};
+    ok &= Measure(program, polled, seconds);
+    kill(sim, SIGTERM);
+    waitpid(sim, nullptr, 0);
+    // The status polls the drive saw: without them the figure means nothing.
+    std::ifstream log(std::string(scratch) + "/frames.log");
+    int polls = 0;
+    for (std::string line; std::getline(log, line);) polls += line.find(" RX 03") != std::string::npos;
+    std::printf("  status requests the drive answered meanwhile: %d\n", polls);
+    ok &= polls > 0;
+  }
+  std::filesystem::remove_all(scratch);
   return ok ? 0 : 1;
 }
