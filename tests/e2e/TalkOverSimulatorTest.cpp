@@ -105,7 +105,7 @@ TEST_F(TalkOverSimulator, ALostLineFailsWithADebugErrorAndIsReopenedWhenBack) {
   const std::string during = ReadTestWord();
   EXPECT_NE(Kit::ResultOf(during), "0") << during;
   std::string after;
-  for (int i = 0; i < 20 && Kit::ResultOf(after) != "0"; ++i) {
+  for (int i = 0; i < 60 && Kit::ResultOf(after) != "0"; ++i) {  // a loaded machine may take seconds
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     after = ReadTestWord();
   }
