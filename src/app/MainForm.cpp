@@ -80,6 +80,15 @@ TMainForm::~TMainForm() {
   viewInfo_ = autoLoginInfo_ = viewConfig_ = nullptr;
   viewConfigRegistry_.reset();
   programRegistry_.reset();
+  if (scriptTaskManager_) {
+    if (ProgramScriptStarter() == scriptTaskManager_.get()) SetProgramScriptStarter(nullptr);
+    scripts_ = {};
+    // Ended self-freeing tasks wait in the pool; the manager frees the rest.
+    if (refObjManager_) refObjManager_->DrainPool();
+    scriptTaskManager_.reset();
+  }
+  if (storageManager_) storageManager_->SetScriptTaskFactory(nullptr);
+  scriptTaskFactory_.reset();
   storageManager_.reset();
   if (refObjManager_) {
     refObjManager_->DrainPool();
@@ -119,6 +128,14 @@ void TMainForm::FormCreate() {
   storageManager_->RegisterPlugin(std::make_unique<TArchiveStoragePlugin>(*storageManager_), true);
   storageManager_->RegisterPlugin(std::make_unique<TClipboardStoragePlugin>(
                                       *storageManager_, ports_.clipboard ? *ports_.clipboard : clipboard_), false);
+  scriptTaskManager_ = std::make_unique<TScriptTaskManager>(*storageManager_);
+  scriptTaskFactory_ = std::make_unique<TScriptTaskFactory>(*storageManager_, scriptTaskManager_.get());
+  storageManager_->SetScriptTaskFactory(scriptTaskFactory_.get());
+  scriptTaskManager_->SetOnScriptsChanged([this] { ScriptsChanged(); });
+  if (!scripts_.run && !scripts_.runningCount)  // one handed in before (tests) is kept
+    SetScriptStarter({[this](const std::string& fileName, bool debug) { scriptTaskManager_->RunFile(fileName, debug); },
+                      [this] { return scriptTaskManager_->RunningCount(); }});
+  SetProgramScriptStarter(scriptTaskManager_.get());
 
   commandLine_ = TCommandLine::Parse(args_);
   for (const std::string& message : commandLine_.duplicationMessages)

@@ -28,6 +28,8 @@
 #include "script/Clipboard.h"
 #include "script/RefObj.h"
 #include "script/StorageManager.h"
+#include "script/host/ScriptTask.h"
+#include "script/host/ScriptTaskManager.h"
 #include "devices/DeviceManager.h"
 #include "devices/ServiceClientPool.h"
 #include "talk/CommDriver.h"
@@ -186,6 +188,8 @@ class TMainForm {
   std::unique_ptr<TRefObjManager> refObjManager_;
   TMemoryClipboard clipboard_;  // when the ports bring none
   std::unique_ptr<TStorageManager> storageManager_;
+  std::unique_ptr<TScriptTaskManager> scriptTaskManager_;
+  std::unique_ptr<TScriptTaskFactory> scriptTaskFactory_;
   std::unique_ptr<TProgramRegistry> programRegistry_;
   std::unique_ptr<TProgramRegistry> viewConfigRegistry_;
   TSLDictionary* viewInfo_ = nullptr;

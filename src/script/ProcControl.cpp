@@ -4,6 +4,7 @@
 
 #include "script/SLBuiltins.h"
 #include "script/ScriptErrors.h"
+#include "script/ScriptTaskInterface.h"
 
 using namespace slops;
 
@@ -166,7 +167,12 @@ void Wait(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   c.Wait(timeout);
 }
 
-void Abort(TSLContextImplementation&, const TSLBuiltinProcedure&) { throw ESLRuntimeError("script task aborted"); }
+// The owning task is marked aborted first: a tryexcept that catches the
+// error below must not let the script's run end as a success.
+void Abort(TSLContextImplementation& context, const TSLBuiltinProcedure&) {
+  if (auto* task = static_cast<TScriptTaskInterface*>(context.GetOwnerTask())) task->Abort();
+  throw ESLRuntimeError("script task aborted");
+}
 
 // Three waits of 100, 200 and 300 ms, one per phase.
 void Test(TSLContextImplementation& c, const TSLBuiltinProcedure&) {

@@ -22,6 +22,8 @@ class TSLCryptFile;
 class TSLContextImplementation;
 class TSLDictionary;
 class TSLInterpreter;
+class TScriptTaskFactoryInterface;
+class TScriptTaskInterface;
 
 class TStorageManager {
  public:
@@ -91,6 +93,13 @@ class TStorageManager {
   // dictionary under the file-name part of name.
   void ImportIntoContext(std::string_view name, TSLContextImplementation& context);
 
+  // Script tasks come from the factory start-up installs (not owned); without
+  // one CreateScriptTask fails with "TStorageManager.CreateScriptTask: no
+  // script task factory".
+  void SetScriptTaskFactory(TScriptTaskFactoryInterface* factory) { taskFactory_ = factory; }
+  TScriptTaskFactoryInterface* ScriptTaskFactory() const { return taskFactory_; }
+  TScriptTaskInterface* CreateScriptTask();
+
   // Where storage reports what it tolerated (an unreadable archive met while
   // resolving a name); start-up points it at the debug log's warnings.
   void SetWarningSink(std::function<void(const std::string&)> sink) { warningSink_ = std::move(sink); }
@@ -110,6 +119,7 @@ class TStorageManager {
   TSLObjectText text_;
   bool defaultDebugInfo_ = false;
   std::function<void(const std::string&)> warningSink_;
+  TScriptTaskFactoryInterface* taskFactory_ = nullptr;
   // Before the dictionaries, so it outlives the factories that point to it.
   std::vector<std::unique_ptr<TScriptClass>> scriptClasses_;
   TSLRef<TSLInterpreter> interpreter_;

@@ -7,6 +7,7 @@
 #include "script/SLInterpreter.h"
 #include "script/SLScriptClassFactory.h"
 #include "script/ScriptClass.h"
+#include "script/ScriptTaskInterface.h"
 #include "script/StorageManager.h"
 
 TSLInterpreter& TStorageManager::Interpreter() {
@@ -44,6 +45,11 @@ void TStorageManager::AnnounceScriptClass(std::string_view name, std::unique_ptr
 }
 
 bool TStorageManager::IsScriptClassAnnounced(std::string_view name) { return ClassDictionary().NameExists(name); }
+
+TScriptTaskInterface* TStorageManager::CreateScriptTask() {
+  if (taskFactory_ == nullptr) throw Exception("TStorageManager.CreateScriptTask: no script task factory");
+  return taskFactory_->CreateScriptTask();
+}
 
 TSLRef<TSLContextImplementation> TStorageManager::CreateContext(bool withDebugInfo) {
   TSLRef<TSLContextImplementation> context(new TSLContextImplementation(false));
