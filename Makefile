@@ -66,9 +66,10 @@ fuzz:
 	build-fuzz/bin/fuzz_object_text -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/found-object_text tests/script/fuzz/corpus
 	build-fuzz/bin/fuzz_archive -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/found-archive tests/script/fuzz/archive-corpus
 
-# The JSON libraries are there for the object text benchmark's comparison only.
+# The JSON libraries are there for the object text benchmark's comparison only,
+# Ghostscript for the interpreter benchmark's.
 bench:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) nlohmann-json3-dev rapidjson-dev"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) nlohmann-json3-dev rapidjson-dev ghostscript"
 	@$(MAKE) --no-print-directory build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
 

@@ -189,17 +189,21 @@ TSLResolved TSLContextImplementation::Resolve(std::string_view name) const {
     TSLObject* found = nullptr;
     bool present = false;
     TSLNamedCollection* where = chosen;
+    // Every executed name comes through here: one search per dictionary,
+    // not a test for the name and a second search for its object.
     if (chosen != nullptr) {
-      present = chosen->NameExists(head);
-      if (present) found = chosen->GetObjWithName(head);
+      const int at = chosen->IndexOfName(head);
+      present = at >= 0;
+      if (present) found = chosen->GetObjAtIndex(at);
     } else {
       TSLStack* stack = dictionaries_.Stack();
       const int count = stack->GetCount();
       for (int i = 0; i < count && !present; ++i) {
         auto* dictionary = static_cast<TSLNamedCollection*>(stack->GetObjAtIndex(i));
-        if (dictionary->NameExists(head)) {
+        const int at = dictionary->IndexOfName(head);
+        if (at >= 0) {
           present = true;
-          found = dictionary->GetObjWithName(head);
+          found = dictionary->GetObjAtIndex(at);
           where = dictionary;
         }
       }

@@ -106,6 +106,10 @@ TEST_F(InterpreterTest, NamesResolveThroughNamespacesAndPaths) {
   EXPECT_EQ(Run("'ns' cnamespace /ns:inner [D ] def /ns:inner.v 5 def ns:inner.v"), "5");
   EXPECT_EQ(Run("/add 1 def add 2 System:add"), "3");
   EXPECT_EQ(Run("Global:nothing"), "!object with name 'Global:nothing' not found");
+  // Paths from the dictionary stack, the innermost definition first.
+  EXPECT_EQ(Run("/d [D /e [D /f 8 ] ] def d.e.f [D /d 3 ] begin d end"), "8 3");
+  EXPECT_EQ(Run("/d [D /e 1 ] def d.e.f"), "!object with name 'd.e.f' not found");
+  EXPECT_EQ(Run("/d [D /e 1 ] def d.x"), "!object with name 'd.x' not found");
 }
 
 TEST_F(InterpreterTest, DeepNestingEndsInAnErrorNotACrash) {
