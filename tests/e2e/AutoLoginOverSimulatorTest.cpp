@@ -4,8 +4,12 @@
 // client and talk server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "devices/Device.h"
 #include "devices/modules/ModuleService.h"
+#include "devices/modules/StatusService.h"
 #include "talk/PortMap.h"
 #include "talk/TalkService.h"
 #include "tests/app/MainFormFixture.h"
@@ -65,6 +69,38 @@ TEST_F(AutoLogin, ShippedSerialProfileStartsWithTheDrivesModules) {
   ASSERT_EQ(modules.ModuleCount(), 3);
   EXPECT_EQ(modules.ModuleAt(0).FullName, "SIMCORE_AX_V1S2");
   EXPECT_TRUE(modules.ProgramStart().has_value());
+}
+
+TEST_F(AutoLogin, DownloadStartsTheInstalledScriptWithTheFileAndTheDevice) {
+  // A stand-in for the download script that records what it was given.
+  std::filesystem::copy(std::filesystem::path(DV_PROGRAM_DATA_DIR) / "ParTrees", dir / "ParTrees");
+  std::filesystem::create_directories(dir / "PackInst");
+  const std::string param = (dir / "param.stx").string(), device = (dir / "device.stx").string();
+  std::ofstream(dir / "PackInst" / "Load.sct")
+      << "[B 'file://" << param << "' exch saveobj 'file://" << device << "' DeviceName saveobj ]\n";
+  Create({"-NoAuto", "-INIFile:Simulator.ini"});  // a window keeps the program up
+  bool asked = false;
+  std::function<void()> watch = [&] {
+    if (!asked && form->DeviceManager().HasDevice("Box1") &&
+        form->DeviceManager().GetDevice("Box1").State() == dsStarted) {
+      auto& status = static_cast<TStatusService&>(form->DeviceManager().GetDevice("Box1").GetService("StatusService"));
+      status.Setup("/tmp/firmware.h86", false);
+      asked = true;
+    }
+    if (std::filesystem::exists(device)) {
+      while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
+      return;
+    }
+    form->DeferAction(watch);
+  };
+  EXPECT_EQ(Run(15000, [&] { form->DeferAction(watch); }), 0);
+  ASSERT_TRUE(asked);
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  EXPECT_EQ(read(param), "'/tmp/firmware.h86' ");
+  EXPECT_EQ(read(device), "'Box1' ");
 }
 
 TEST_F(AutoLogin, ARequiredServiceThatFailsLeavesNoDevice) {
