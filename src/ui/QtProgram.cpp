@@ -11,6 +11,7 @@
 #include "ui/LogWindow.h"
 #include "ui/QtClipboard.h"
 #include "ui/QtMainLoop.h"
+#include "ui/QtScriptDialogs.h"
 #include "ui/QtShell.h"
 
 int RunQtProgram(char* argv0, const std::vector<std::string>& args, const std::string& executablePath) {
@@ -46,7 +47,9 @@ int RunQtProgram(char* argv0, const std::vector<std::string>& args, const std::s
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
     QMessageBox::critical(nullptr, QStringLiteral("Dravoneth"), QString::fromLatin1(text.c_str()));
   };
+  InstallQtScriptDialogs();
   const int status = RunProgram(mainForm, loop, notifier, hooks);
+  RemoveQtScriptDialogs();
   shell.CloseAll();
   return status;
 }
