@@ -104,12 +104,16 @@ TEST_F(TalkOverSimulator, ALostLineFailsWithADebugErrorAndIsReopenedWhenBack) {
   simA.ControlOnce("hangup 1500", 100);
   const std::string during = ReadTestWord();
   EXPECT_NE(Kit::ResultOf(during), "0") << during;
+  // A loaded machine may take seconds; the first exchange after the line is
+  // back may also meet a request the drive only half received before it
+  // went (seen as a refusal once under load): the line must come good.
+  const std::string good = Kit::Bytes({0x10, 0x00, 0xEF, 0xBE});
   std::string after;
-  for (int i = 0; i < 60 && Kit::ResultOf(after) != "0"; ++i) {  // a loaded machine may take seconds
+  for (int i = 0; i < 60 && !(Kit::ResultOf(after) == "0" && Kit::AnswerOf(after) == good); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     after = ReadTestWord();
   }
-  EXPECT_EQ(Kit::AnswerOf(after), Kit::Bytes({0x10, 0x00, 0xEF, 0xBE})) << "the port came back with the drive";
+  EXPECT_EQ(Kit::AnswerOf(after), good) << "the port came back with the drive";
   debug.Drain();
   EXPECT_TRUE(memo.Has("hung up")) << "the lost line is in the debug log";
   SetProgramDebugManager(nullptr);
