@@ -132,14 +132,14 @@ class RepeatExpander {
     const Where where = lines_[at].where;
     const bool noscale = w.words.size() == 3 && w.words[2] == "noscale";
     if (w.words.size() != 2 && !noscale) throw SourceError(where, "expected: repeat VAR=FIRST..LAST [noscale]");
-    const std::string& spec = w.words[1];
-    const size_t eq = spec.find('='), dots = spec.find("..");
+    const std::string& range = w.words[1];
+    const size_t eq = range.find('='), dots = range.find("..");
     if (eq == std::string::npos || eq == 0 || dots == std::string::npos || dots < eq)
       throw SourceError(where, "expected: repeat VAR=FIRST..LAST [noscale]");
-    const std::string var = spec.substr(0, eq);
-    const auto first = ParseInteger(spec.substr(eq + 1, dots - eq - 1));
-    const auto last = ParseInteger(spec.substr(dots + 2));
-    if (!first || !last || *last < *first) throw SourceError(where, "bad repeat range '" + spec + "'");
+    const std::string var = range.substr(0, eq);
+    const auto first = ParseInteger(range.substr(eq + 1, dots - eq - 1));
+    const auto last = ParseInteger(range.substr(dots + 2));
+    if (!first || !last || *last < *first) throw SourceError(where, "bad repeat range '" + range + "'");
     const int64_t count = (*last - *first + 1) * (noscale ? 1 : scale_);
     ++at;
     std::vector<RawLine> body;
