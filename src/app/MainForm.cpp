@@ -26,6 +26,7 @@
 #include "talk/TalkService.h"
 #include "talk/Tp1Driver.h"
 #include "units/UnitService.h"
+#include "script/host/HostClasses.h"
 
 namespace {
 
@@ -52,6 +53,16 @@ TMainForm::~TMainForm() {
   mainTask_.reset();
   actions_.reset();
   mainSignal_.reset();
+  // Scripts first: their host objects hold talk actors, devices, log
+  // windows and serial channels, which must still be there when they go.
+  if (scriptTaskManager_) {
+    if (ProgramScriptStarter() == scriptTaskManager_.get()) SetProgramScriptStarter(nullptr);
+    scripts_ = {};
+    // Ended self-freeing tasks wait in the pool; the manager frees the rest.
+    if (refObjManager_) refObjManager_->DrainPool();
+    scriptTaskManager_.reset();
+    if (refObjManager_) refObjManager_->DrainPool();  // what the freed tasks let go
+  }
   SetConfigurationUi({});  // it reaches the log window manager
   logWindowManager_.reset();
   // Devices and their services first: they hold talk actors, queues and
@@ -80,13 +91,6 @@ TMainForm::~TMainForm() {
   viewInfo_ = autoLoginInfo_ = viewConfig_ = nullptr;
   viewConfigRegistry_.reset();
   programRegistry_.reset();
-  if (scriptTaskManager_) {
-    if (ProgramScriptStarter() == scriptTaskManager_.get()) SetProgramScriptStarter(nullptr);
-    scripts_ = {};
-    // Ended self-freeing tasks wait in the pool; the manager frees the rest.
-    if (refObjManager_) refObjManager_->DrainPool();
-    scriptTaskManager_.reset();
-  }
   if (storageManager_) storageManager_->SetScriptTaskFactory(nullptr);
   scriptTaskFactory_.reset();
   storageManager_.reset();
@@ -128,6 +132,7 @@ void TMainForm::FormCreate() {
   storageManager_->RegisterPlugin(std::make_unique<TArchiveStoragePlugin>(*storageManager_), true);
   storageManager_->RegisterPlugin(std::make_unique<TClipboardStoragePlugin>(
                                       *storageManager_, ports_.clipboard ? *ports_.clipboard : clipboard_), false);
+  AnnounceHostClasses(HostEnvironment());
   scriptTaskManager_ = std::make_unique<TScriptTaskManager>(*storageManager_);
   scriptTaskFactory_ = std::make_unique<TScriptTaskFactory>(*storageManager_, scriptTaskManager_.get());
   storageManager_->SetScriptTaskFactory(scriptTaskFactory_.get());
@@ -228,6 +233,23 @@ void TMainForm::ApplyCommunication() {
       ports.Set(map->GetNameAtIndex(i), map->GetStringWithName(map->GetNameAtIndex(i)));
     ports.ApplyEnvironment();
   }
+}
+
+// What the host script classes reach; the managers made after the
+// announcement are looked up when a script uses them.
+THostEnvironment TMainForm::HostEnvironment() {
+  THostEnvironment environment;
+  environment.storage = storageManager_.get();
+  environment.devices = [this] { return deviceManager_.get(); };
+  environment.talkServer = [this] { return talkServer_.get(); };
+  environment.commPorts = [this] { return commPortManager_.get(); };
+  environment.scriptTasks = [this] { return scriptTaskManager_.get(); };
+  environment.logWindows = [this] { return logWindowManager_.get(); };
+  environment.units = [this] { return unitManager_.get(); };
+  environment.notifier = &ports_.notifier;
+  environment.shell = &ports_.shell;
+  environment.logWindowFactory = &ports_.logWindows;
+  return environment;
 }
 
 // The device manager with the device service classes, each beside the

@@ -39,6 +39,7 @@
 #include "units/UnitManager.h"
 
 struct TConfigurationUi;
+struct THostEnvironment;
 
 enum TMainState : uint8_t {
   msStart = 0,
@@ -118,6 +119,7 @@ class TMainForm {
   TLogWindowManager& LogWindowManager() { return *logWindowManager_; }
   TCommPortManager& CommPortManager() { return *commPortManager_; }
   TStorageManager& StorageManager() { return *storageManager_; }
+  TScriptTaskManager& ScriptTaskManager() { return *scriptTaskManager_; }
   TProgramRegistry& ProgramRegistry() { return *programRegistry_; }
   TProgramRegistry& ViewConfigRegistry() { return *viewConfigRegistry_; }
   // The registry's "ViewInfo" and "AUTOLOGIN" and the view configuration's
@@ -164,6 +166,7 @@ class TMainForm {
   void LoadConfiguration();
   void CreateDeviceManager();
   TConfigurationUi ConfigurationWindows();
+  THostEnvironment HostEnvironment();
   void ApplyCommunication();
   void OpenMainWindow();
   std::string ViewConfigFile() const { return programDir_ + "ViewConfig.ini"; }

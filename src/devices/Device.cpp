@@ -294,6 +294,8 @@ void TDevice::FinishStartup() {
     DebugError("Service " + service->Name() + " not started!");
   }
   state_ = dsStarted;
+  // The log's mark of a finished login (also what the start-up benchmark waits for).
+  DebugInfo("Device " + name_ + " started");
 }
 
 void TDevice::StoppingStep() {

@@ -14,6 +14,7 @@ TStorageManager& Storage(TSLContextImplementation& c, const TSLBuiltinProcedure&
 void LoadObj(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   TSLRef<TSLStorageObject> object = Storage(c, s).GetObject(Str(c, s, 0), kStorageRead, c.GetDebugFlag());
   Replace(c, 1, object->GetData());
+  Storage(c, s).AnnounceDebugSource(c, object->GetData());
 }
 
 void LoadStoObj(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {

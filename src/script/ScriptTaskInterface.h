@@ -13,7 +13,7 @@ class TSLBlock;
 class TSLContext;
 class TSLContextImplementation;
 class TSLObject;
-class TScriptDebugger;
+class TScriptDebuggerInterface;
 
 class TScriptTaskInterface {
  public:
@@ -39,7 +39,8 @@ class TScriptTaskInterface {
   virtual const std::string& GetErrorMessage() const = 0;
   virtual bool IsRunning() const = 0;
   virtual uint32_t GetID() const = 0;
-  virtual TScriptDebugger* GetDebugger() const = 0;
+  // None until a debugged start.
+  virtual TScriptDebuggerInterface* GetDebugger() const = 0;
   virtual void Clear() = 0;
   virtual void PushParameter(TSLObject* object) = 0;
   virtual TSLObject* PopResult() = 0;

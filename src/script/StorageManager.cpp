@@ -136,6 +136,12 @@ TStoragePluginInterface& TStorageManager::RegisterPlugin(std::unique_ptr<TStorag
   return registered;
 }
 
+TStoragePluginInterface* TStorageManager::PluginWithPrefix(std::string_view prefix) const {
+  for (const auto& plugin : plugins_)
+    if (plugin->GetPrefix() == prefix) return plugin.get();
+  return nullptr;
+}
+
 std::string TStorageManager::ReadStoredText(TSLCryptFile& file, int64_t end, TStorageFormat& format) {
   const int64_t start = file.GetPosition();
   format = end - start >= 4 && file.DetectFormat() == sfEASCII ? sfEASCII : sfASCII;

@@ -51,6 +51,8 @@ class TStorageManager {
   const std::vector<std::string>& SearchPaths() const { return searchPaths_; }
   // Takes ownership; the plugin is asked for bare names when searchable.
   TStoragePluginInterface& RegisterPlugin(std::unique_ptr<TStoragePluginInterface> plugin, bool searchable);
+  // The registered plugin with exactly this prefix ("archive://"), else nullptr.
+  TStoragePluginInterface* PluginWithPrefix(std::string_view prefix) const;
 
   bool DefaultDebugInfo() const { return defaultDebugInfo_; }
   void SetDefaultDebugInfo(bool flag) { defaultDebugInfo_ = flag; }
@@ -92,6 +94,9 @@ class TStorageManager {
   // Defines the object of the storage name + ".stx" in the context's current
   // dictionary under the file-name part of name.
   void ImportIntoContext(std::string_view name, TSLContextImplementation& context);
+  // When the context is debugged and data was read with debug information,
+  // tells the debugger of the context's task about data's source.
+  void AnnounceDebugSource(TSLContextImplementation& context, TSLObject* data);
 
   // Script tasks come from the factory start-up installs (not owned); without
   // one CreateScriptTask fails with "TStorageManager.CreateScriptTask: no

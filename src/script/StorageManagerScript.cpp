@@ -7,6 +7,7 @@
 #include "script/SLInterpreter.h"
 #include "script/SLScriptClassFactory.h"
 #include "script/ScriptClass.h"
+#include "script/ScriptDebuggerInterface.h"
 #include "script/ScriptTaskInterface.h"
 #include "script/StorageManager.h"
 
@@ -73,4 +74,20 @@ void TStorageManager::ImportIntoContext(std::string_view name, TSLContextImpleme
   TSLRef<TSLObject> data(object->GetData());
   if (target.NameExists(part)) target.RemoveObjWithName(part);
   target.SetObjWithName(part, data.get());
+  AnnounceDebugSource(context, data.get());
+}
+
+void TStorageManager::AnnounceDebugSource(TSLContextImplementation& context, TSLObject* data) {
+  if (!context.GetDebugFlag() || data == nullptr || data->GetDbgInfo() == nullptr) return;
+  auto* task = static_cast<TScriptTaskInterface*>(context.GetOwnerTask());
+  TScriptDebuggerInterface* debugger = task ? task->GetDebugger() : nullptr;
+  if (debugger == nullptr || debugger->GetContext() != &context) return;
+  // The data names its source: the ID its reader registered the storage under.
+  const uint16_t id = data->GetDbgInfo()->GetStorageID();
+  if (id == 0 || id == TStorageIDManager::kNotFound || id > ids_.Count()) return;
+  try {
+    debugger->AddSource(ids_.GetIDInfo(id), id, data);
+  } catch (const std::exception&) {
+    // A deleted ID names no source any more: nothing to show.
+  }
 }

@@ -7,6 +7,7 @@
 #include "runtime/Exception.h"
 #include "runtime/MxMessage.h"
 #include "talk/PortDriver.h"
+#include "talk/RsDriver.h"
 #include "talk/ServerActor.h"
 
 TTalkServer::TTalkServer() {
@@ -46,6 +47,15 @@ bool TTalkServer::AddPort(const std::string& name, std::unique_ptr<TPortDriver> 
 TPortDriver* TTalkServer::Port(const std::string& name) const {
   const auto it = ports_.find(name);
   return it == ports_.end() ? nullptr : it->second.get();
+}
+
+// The TP1 gateway lines keep their fixed rate; a framed line takes the rate
+// whole (32 bits: 115200 must not become 49664).
+bool TTalkServer::SetBaudRate(const std::string& name, uint32_t baudRate) {
+  TPortDriver* port = Port(name);
+  if (port == nullptr) return false;
+  if (auto* rs = dynamic_cast<TRsDriver*>(port)) rs->SetBaudRate(baudRate);
+  return true;
 }
 
 std::string TTalkServer::PortNameAt(size_t index) const {

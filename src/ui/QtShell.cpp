@@ -15,6 +15,8 @@
 #include "ui/DebugWindow.h"
 #include "ui/FilterEditor.h"
 #include "ui/ProgramViewer.h"
+#include "ui/ScrTaManForm.h"
+#include "ui/ScrView.h"
 
 namespace {
 
@@ -96,6 +98,7 @@ void TQtShell::CreateToolWindows() {
   infoWindow_ = std::make_unique<TProgramViewer>(form_->ObjectRegistry());
   debugWindow_ = std::make_unique<TDebugWindow>(form_->DebugManager(), *filterEditor_);
   form_->DebugManager().SetOutputMemo(debugWindow_.get());
+  form_->ScriptTaskManager().SetDebuggerViewFactory(QtScrViewFactory());
 }
 
 void TQtShell::ShowDebugWindow() {
@@ -117,14 +120,23 @@ void TQtShell::ShowCommWindow() {
   commWindow_->raise();
 }
 
+void TQtShell::ShowScriptTaskManager() {
+  if (form_ == nullptr) return;
+  if (!scriptTaskWindow_) scriptTaskWindow_ = std::make_unique<TScrTaManForm>(form_->ScriptTaskManager());
+  scriptTaskWindow_->show();
+  scriptTaskWindow_->raise();
+}
+
 bool TQtShell::HasToolWindow(const std::string& caption) const {
-  return caption == "&Debug Window" || caption == "&Info Window" || caption == "&Comm Window";
+  return caption == "&Debug Window" || caption == "&Info Window" || caption == "&Comm Window" ||
+         caption == "&Script task manager";
 }
 
 void TQtShell::ShowToolWindow(const std::string& caption) {
   if (caption == "&Debug Window") ShowDebugWindow();
   if (caption == "&Info Window") ShowInfoWindow();
   if (caption == "&Comm Window") ShowCommWindow();
+  if (caption == "&Script task manager") ShowScriptTaskManager();
 }
 
 bool TQtShell::SelectEntries(const std::string& caption, const std::string& rootText,
@@ -148,6 +160,8 @@ void TQtShell::ShowServerForm(const std::string& caption) {
 
 // After the main form's destruction step: the debug manager is gone already.
 void TQtShell::CloseAll() {
+  scriptTaskWindow_.reset();  // before the main form frees the task manager and the scheduler
+  TScrView::CloseOrphans();
   commWindow_.reset();
   debugWindow_.reset();
   infoWindow_.reset();

@@ -15,6 +15,7 @@ class TDebugWindow;
 class TFilterEditor;
 class TProgramViewer;
 class TCommTestForm;
+class TScrTaManForm;
 
 class TQtNotifier final : public IUserNotifier {
  public:
@@ -35,6 +36,7 @@ class TQtShell final : public IAppShell {
   void ShowDebugWindow() override;
   void ShowInfoWindow();
   void ShowCommWindow();
+  void ShowScriptTaskManager();
   void ShowToolWindow(const std::string& caption) override;
   bool HasToolWindow(const std::string& caption) const;
   void ShowServerForm(const std::string& caption) override;
@@ -56,4 +58,5 @@ class TQtShell final : public IAppShell {
   std::unique_ptr<TProgramViewer> infoWindow_;
   std::unique_ptr<TDebugWindow> debugWindow_;
   std::unique_ptr<TCommTestForm> commWindow_;
+  std::unique_ptr<TScrTaManForm> scriptTaskWindow_;
 };

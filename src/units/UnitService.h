@@ -27,6 +27,7 @@ class TUnitService : public TDeviceService {
   void AddDeviceUnits(const TSLDictionary& moduleData);
   const TDeviceUnit* FindDeviceUnit(int64_t uuid) const;
   int DeviceUnitCount() const { return static_cast<int>(deviceUnits_.size()); }
+  const std::map<int64_t, TDeviceUnit>& DeviceUnits() const { return deviceUnits_; }
 
   TServiceProvider& Provider() { return provider_; }
   TModelItem* Item() const { return item_; }

@@ -66,6 +66,18 @@ TEST_F(ScriptProgram, AutomaticAndCommandLineScriptsRunSideBySide) {
   EXPECT_NE(Read("auto.stx").find("#1"), std::string::npos) << "the job ended while the automatic script waited";
 }
 
+// -Debug without windows: the script is loaded with debug information (its
+// error names file and line) and runs to its end without a debugger.
+TEST_F(ScriptProgram, DebugOptionWithoutWindowsRunsWithDebugInformation) {
+  const std::string script = Write("dbg.sct", "[B 'file://" + (dir_ / "out.stx").string() +
+                                                  "' 6 7 mul saveobj\n  nosuch\n]\n");
+  ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-Debug", "-Script:" + script});
+  EXPECT_EQ(p.Wait(10000), 0) << p.Stderr();
+  EXPECT_NE(Read("out.stx").find("42"), std::string::npos) << p.Stderr();
+  EXPECT_NE(p.Stderr().find("[dbg.sct, 2] Runtime error: object with name 'nosuch' not found"), std::string::npos)
+      << p.Stderr();
+}
+
 TEST_F(ScriptProgram, MissingScriptStillLetsTheProgramClose) {
   ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-Script:" + (dir_ / "none.sct").string()});
   EXPECT_EQ(p.Wait(10000), 0) << p.Stderr();

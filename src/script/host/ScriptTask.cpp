@@ -5,9 +5,12 @@
 
 #include "app/DebugLog.h"
 #include "runtime/Exception.h"
+#include "script/DbgInfo.h"
+#include "script/SLDialogs.h"
 #include "script/SLInterpreter.h"
 #include "script/SLLogProcedure.h"
 #include "script/StorageManager.h"
+#include "script/host/ScriptDebugger.h"
 #include "script/host/ScriptTaskManager.h"
 
 namespace {
@@ -26,6 +29,7 @@ TScriptTask::~TScriptTask() {
   *alive_ = false;
   // Deferred by the scheduler when this runs inside the task's own step.
   task_.reset();
+  debugger_.reset();
   Clear();
   if (manager_ != nullptr) manager_->Unregister(this);
 }
@@ -39,6 +43,8 @@ void TScriptTask::SetContext(TSLContextImplementation* context) {
   if (context_)
     context_->SetOnContinue([this](TSLContext& ctx, intptr_t argument) { ContinueHandler(ctx, argument); });
 }
+
+TScriptDebuggerInterface* TScriptTask::GetDebugger() const { return debugger_.get(); }
 
 void TScriptTask::Clear() {
   SetContext(nullptr);
@@ -81,10 +87,61 @@ void TScriptTask::Start() {
   }
   context_->SetOwnerTask(this);
   startDictionaryDepth_ = context_->DictionaryStack().Count();
-  // Without a debugger to command the steps, a debugged run runs freely; the
-  // debug flag still loads scripts with debug information.
-  runState_ = rsStarting;
+  if (debug_) context_->SetDebugFlag(true);
+  // Without a debugger window to command the steps a debugged run runs
+  // freely; the debug flag still loads scripts with debug information.
+  debugStartMode_ = rsStepInto;
+  debugging_ = debug_ && StartDebugger();
+  runState_ = debugging_ ? rsStartingDebug : rsStarting;
   signal_.SetState(true);
+}
+
+bool TScriptTask::StartDebugger() {
+  if (!debugger_) {
+    if (manager_ == nullptr || !manager_->DebuggerViewFactory()) return false;
+    debugger_ = std::make_unique<TScriptDebugger>(storage_, manager_->DebuggerViewFactory());
+  }
+  debugger_->SetContext(context_.get());
+  debugger_->Reset();
+  // The script's source: by its name, else by the storage its block was
+  // read from. The block itself is what a breakpoint search walks.
+  TStorageIDManager& ids = storage_.IDs();
+  const TDbgInfo* blockInfo = block_->GetDbgInfo();
+  uint16_t id = ids.FindID(context_->GetScriptName());
+  if (id == TStorageIDManager::kNotFound && blockInfo != nullptr) id = blockInfo->GetStorageID();
+  if (id != 0 && id <= ids.Count()) {
+    try {
+      TSLObject* data = blockInfo != nullptr && blockInfo->GetStorageID() == id ? block_.get() : nullptr;
+      debugger_->AddSource(ids.GetIDInfo(id), id, data);
+    } catch (const std::exception&) {
+      // A deleted ID: the script has no source to show.
+    }
+  }
+  debugger_->EnableCommands();
+  debugger_->SetTask(this);
+  return true;
+}
+
+bool TScriptTask::DebugCommand(uint8_t runState) {
+  if (!debugging_ || (runState != rsRun && runState != rsStepInto && runState != rsStepOver)) return false;
+  if (runState_ == rsStartingDebug) {
+    // OnStart is still to come: the command takes effect after it.
+    debugStartMode_ = runState;
+    return true;
+  }
+  if (runState_ != rsRun && runState_ != rsStepInto && runState_ != rsStepOver) return false;
+  runState_ = runState;
+  signal_.SetState(true);
+  return true;
+}
+
+void TScriptTask::DebugEvent(TSLObject* token) {
+  if (!debugger_) return;
+  const TDbgInfo* info = token != nullptr ? token->GetDbgInfo() : nullptr;
+  if (info != nullptr && info->GetTokPos() != 0)
+    debugger_->ShowPosition(info->GetStorageID(), info->GetTokPos(), info->GetTokLength());
+  else
+    debugger_->PositionDone();
 }
 
 void TScriptTask::Abort() {
@@ -119,7 +176,7 @@ void TScriptTask::Step(TMxTask& task) {
         return;
       case rsStarting:
       case rsStartingDebug: {
-        const uint8_t next = runState_ == rsStarting ? rsRun : rsStepInto;
+        const uint8_t next = runState_ == rsStarting ? static_cast<uint8_t>(rsRun) : debugStartMode_;
         CallHandler(OnStart, "OnStart");
         if (!*alive) return;
         if (runState_ == rsStarting || runState_ == rsStartingDebug) runState_ = next;  // not aborted meanwhile
@@ -144,11 +201,26 @@ void TScriptTask::Step(TMxTask& task) {
 void TScriptTask::ExecRun(uint8_t mode) {
   TSLContextImplementation& context = *context_;
   if (context.GetState() == csBreakpoint) context.ResumeFromBreakpoint();
-  if (task_->WaitResult() == wrTimeout && context.GetState() == csWaiting) context.Resume(0);
+  if (task_->WaitResult() == wrTimeout && context.GetState() == csWaiting) {
+    context.Resume(0);
+    if (mode == rsStepInto && debugging_) debugger_->Stopped();
+  }
   // Cleared before the slice: a Continue that arrives during it must wake the
   // task, not be lost.
   signal_.SetState(false);
   TSLInterpreter& interpreter = storage_.Interpreter();
+  // The shared interpreter reports to the task whose context it runs, and
+  // only during that task's slice.
+  struct EventScope {
+    TSLInterpreter* interpreter = nullptr;
+    ~EventScope() {
+      if (interpreter != nullptr) interpreter->SetDebugEvent(nullptr);
+    }
+  } scope;
+  if (debugging_) {
+    scope.interpreter = &interpreter;
+    interpreter.SetDebugEvent([this](TSLObject* token) { DebugEvent(token); });
+  }
   bool finished = false;
   switch (mode) {
     case rsRun:
@@ -165,13 +237,21 @@ void TScriptTask::ExecRun(uint8_t mode) {
   }
   if (runState_ == rsFailed) return;  // aborted during the slice: never reported as a success
   if (finished) {
+    if (debugging_) debugger_->ScriptEnded();
     runState_ = rsFinished;
     return;
   }
   switch (context.GetState()) {
     case csRunning:
     case csBreakpoint:
+      if (!debugging_ && context.GetState() == csBreakpoint) {
+        // A breakpoint another task's debugger set in a shared script: with
+        // no debugger to resume it this run would stop for ever.
+        task_->WaitFor(signal_, 0);
+        break;
+      }
       task_->WaitFor(signal_, kMxInfinite);
+      if (debugging_) debugger_->Stopped();
       break;
     case csWaiting: {
       const int64_t timeout = std::clamp<int64_t>(context.GetWaitTimeout(), 0, kMxInfinite);
@@ -197,6 +277,22 @@ void TScriptTask::Fail(const std::string& what) {
   runState_ = rsFailed;
   errorMessage_ = message;
   DebugError(message);
+  if (debugging_) ShowFailure();
+  sldialogs::Beep();
+}
+
+void TScriptTask::ShowFailure() {
+  try {
+    TSLObject* token = context_ ? context_->ErrorToken() : nullptr;
+    const TDbgInfo* info = token != nullptr ? token->GetDbgInfo() : nullptr;
+    if (info != nullptr) {
+      debugger_->ShowPosition(info->GetStorageID(), info->GetTokPos(), info->GetTokLength());
+      debugger_->ShowStacks();
+    }
+    debugger_->ShowMessage(errorMessage_);
+  } catch (const std::exception& e) {
+    DebugError(std::string(ClassName()) + ".ShowFailure: " + e.what());
+  }
 }
 
 void TScriptTask::ResetContextAfterFailure() {
@@ -208,6 +304,17 @@ void TScriptTask::ResetContextAfterFailure() {
 
 void TScriptTask::EndRun() {
   const bool failed = runState_ == rsFailed;
+  if (debugging_) {
+    // The window shows how the run ended and takes no more commands.
+    debugger_->ScriptEnded();
+    if (failed) {
+      if (errorMessage_ == kAborted) debugger_->ShowMessage(errorMessage_);
+    } else {
+      debugger_->ShowMessage("Script Finished!");
+      debugger_->PositionDone();
+    }
+    debugging_ = false;
+  }
   if (failed) ResetContextAfterFailure();
   Failed = failed;
   runState_ = rsIdle;

@@ -17,6 +17,7 @@
 
 class TStorageManager;
 class TScriptTaskManager;
+class TScriptDebugger;
 
 class TScriptTask : public TScriptTaskInterface {
  public:
@@ -51,7 +52,7 @@ class TScriptTask : public TScriptTaskInterface {
   const std::string& GetErrorMessage() const override { return errorMessage_; }
   bool IsRunning() const override { return runState_ != rsIdle; }
   uint32_t GetID() const override { return id_; }
-  TScriptDebugger* GetDebugger() const override { return nullptr; }
+  TScriptDebuggerInterface* GetDebugger() const override;
   void Clear() override;
   void PushParameter(TSLObject* object) override;
   TSLObject* PopResult() override;
@@ -61,6 +62,12 @@ class TScriptTask : public TScriptTaskInterface {
   void ContinueHandler(TSLContext& context, intptr_t argument) override;
 
   uint8_t RunState() const { return runState_; }
+  // The debugger's commands: state 3 (Run), 4 (Step Into) or 5 (Step Over)
+  // for a task stopped under the debugger or not yet started by its step;
+  // false (nothing done) otherwise.
+  bool DebugCommand(uint8_t runState);
+  // The debugger when the task has one (a debugged start with a window).
+  TScriptDebugger* Debugger() const { return debugger_.get(); }
 
  private:
   // The runtime task's step; every failure inside it is caught here.
@@ -71,6 +78,12 @@ class TScriptTask : public TScriptTaskInterface {
   // Leaves a failed or aborted context so that it can run again.
   void ResetContextAfterFailure();
   void CallHandler(TTaskEvent& handler, const char* which);
+  // Starts under the debugger when a debugger window can be made; false
+  // without windows, where a debugged run runs freely.
+  bool StartDebugger();
+  // The interpreter's report of the token a step stopped before.
+  void DebugEvent(TSLObject* token);
+  void ShowFailure();
 
   TStorageManager& storage_;
   TScriptTaskManager* manager_;
@@ -83,6 +96,12 @@ class TScriptTask : public TScriptTaskInterface {
   bool debug_ = false;
   std::string errorMessage_;
   uint32_t id_ = 0;
+  std::unique_ptr<TScriptDebugger> debugger_;
+  // This run is under the debugger.
+  bool debugging_ = false;
+  // Where a debugged start goes after OnStart: a command given before the
+  // first stop decides it, else the first step stops before the first token.
+  uint8_t debugStartMode_ = rsStepInto;
   // The depth of the dictionary stack when the run started.
   int startDictionaryDepth_ = 0;
   // False once the task is destroyed: a step that called out (OnFinish may

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/modules/ScriptStarter.h"
+#include "script/host/ScriptDebugger.h"
 
 class TScriptTaskInterface;
 class TStorageManager;
@@ -47,6 +48,11 @@ class TScriptTaskManager : public IScriptStarter {
   // window closes a headless program when none runs any more).
   void SetOnScriptsChanged(std::function<void()> hook) { onScriptsChanged_ = std::move(hook); }
 
+  // Makes the window of a debugged task's debugger. Without one (no
+  // windows) a debugged task runs without stopping, with debug information.
+  void SetDebuggerViewFactory(TScrViewFactory factory) { viewFactory_ = std::move(factory); }
+  const TScrViewFactory& DebuggerViewFactory() const { return viewFactory_; }
+
   // Starts a script file as a self-freeing task; a failure to load or start
   // raises and runs nothing.
   void RunFile(const std::string& fileName, bool debug);
@@ -64,6 +70,7 @@ class TScriptTaskManager : public IScriptStarter {
   std::vector<std::pair<ChangeHandler, void*>> handlers_;
   uint32_t lastID_ = 0;
   std::function<void()> onScriptsChanged_;
+  TScrViewFactory viewFactory_;
   // Started through StartScript and not yet ended: ticket → end notification.
   std::map<uint64_t, std::function<void(bool, const std::string&)>> pending_;
 };

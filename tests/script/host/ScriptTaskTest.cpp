@@ -105,6 +105,14 @@ TEST_F(ScriptTaskTest, AbortEndsAWaitingOrBusyScriptAsAFailure) {
     EXPECT_EQ(task.GetErrorMessage(), "script task aborted") << c.script;
     task.Abort();  // idle: nothing happens
     EXPECT_FALSE(task.IsRunning());
+    // The aborted task runs again, and its old wait does not end the new one.
+    Give(task, "100 wait 2 3 add");
+    task.Start();
+    StepFor(30);
+    EXPECT_TRUE(task.IsRunning()) << c.script;
+    ASSERT_TRUE(StepUntil([&] { return !task.IsRunning(); }, 2000)) << c.script;
+    EXPECT_FALSE(task.Failed) << task.GetErrorMessage();
+    EXPECT_EQ(PopInt(task), 5) << c.script;
   }
 }
 

@@ -1,11 +1,15 @@
 // A host-class library for the loadclass tests, written against the C
-// interface only: one class "Counter" whose instances hold a total. Methods:
-// Add (int), Total (-> int), Fail (raises), Label (str -> "label:" str).
+// interface only: a class "Counter" whose instances hold a total. Methods:
+// Add (int), Total (-> int), Fail (raises), Label (str -> "label:" str),
+// Live (-> int: the instances of the library that exist). A second class
+// offers the name "Timer", which a program may have announced already.
 #include <cstring>
 
 #include "script/SLContextApi.h"
 
 namespace {
+int64_t live = 0;
+
 int Copy(const char* text, char* buf, int cap) {
   const int length = static_cast<int>(std::strlen(text));
   if (buf != nullptr && cap > length) std::memcpy(buf, text, static_cast<size_t>(length) + 1);
@@ -15,22 +19,27 @@ int Copy(const char* text, char* buf, int cap) {
 
 extern "C" {
 
-int GetClassName(int classIndex, char* buf, int cap) { return Copy(classIndex == 0 ? "Counter" : "", buf, cap); }
+int GetClassName(int classIndex, char* buf, int cap) {
+  static const char* const names[] = {"Counter", "Timer"};
+  return Copy(classIndex >= 0 && classIndex < 2 ? names[classIndex] : "", buf, cap);
+}
 
 int GetMethodName(int classIndex, int method, char* buf, int cap) {
-  static const char* const names[] = {"Add", "Total", "Fail", "Label"};
+  static const char* const names[] = {"Add", "Total", "Fail", "Label", "Live"};
   (void)classIndex;
-  return Copy(method >= 0 && method < 4 ? names[method] : "", buf, cap);
+  return Copy(method >= 0 && method < 5 ? names[method] : "", buf, cap);
 }
 
 intptr_t CreateObject(int classIndex, const SLContextApi* ctx) {
   (void)classIndex;
   (void)ctx;
+  ++live;
   return reinterpret_cast<intptr_t>(new int64_t(0));
 }
 
 void DestroyObject(int classIndex, intptr_t handle) {
   (void)classIndex;
+  --live;
   delete reinterpret_cast<int64_t*>(handle);
 }
 
@@ -56,6 +65,8 @@ int ExecuteMethod(int classIndex, intptr_t handle, int method, const SLContextAp
       std::memcpy(text, "label:", 6);
       return ctx->PushString(ctx->context, text, length + 6);
     }
+    case 4:
+      return ctx->PushInteger(ctx->context, live);
     default:
       return 7;
   }

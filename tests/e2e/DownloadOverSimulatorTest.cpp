@@ -1,0 +1,184 @@
+// The firmware download for real: the program logged in to the simulated
+// drive with the shipped configuration, a download request starts the
+// installed "PackInst\Load.sct", and the drive's flash must then hold the
+// file's bytes. A download that fails on the way must say so, never report
+// success.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "devices/Device.h"
+#include "devices/modules/StatusService.h"
+#include "talk/PortMap.h"
+#include "tests/app/MainFormFixture.h"
+#include "tests/drivesim/SimulatorProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The data records of a strict Intel HEX file (types 00, 02, 04), by byte
+// address; word-addressed files count their addresses in 16-bit words.
+std::map<uint32_t, uint8_t> HexBytes(const fs::path& file, bool wordAddressed = false) {
+  std::map<uint32_t, uint8_t> bytes;
+  std::ifstream in(file);
+  uint32_t base = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] != ':') continue;
+    auto field = [&](size_t at, size_t n) {
+      return static_cast<uint32_t>(std::stoul(line.substr(at, n), nullptr, 16));
+    };
+    const uint32_t count = field(1, 2), offset = field(3, 4), type = field(7, 2);
+    if (type == 2) base = field(9, 4) << 4;
+    if (type == 4) base = field(9, 4) << 16;
+    if (type != 0) continue;
+    const uint32_t at = wordAddressed ? (base + offset) * 2 : base + offset;
+    for (uint32_t i = 0; i < count; ++i) bytes[at + i] = static_cast<uint8_t>(field(9 + 2 * i, 2));
+  }
+  return bytes;
+}
+
+class Download : public MainFormFixture {
+ protected:
+  void SetUp() override {
+    MainFormFixture::SetUp();
+    ASSERT_TRUE(sim.Ready()) << sim.Stderr();
+    TPortMap::Program().Set("COM1", sim.Link());
+    const fs::path installed(DV_PROGRAM_DATA_DIR);
+    fs::copy(installed / "ParTrees", dir / "ParTrees");
+    fs::create_directories(dir / "PackInst");
+    fs::copy_file(installed / "PackInst" / "Load.sct", dir / "PackInst" / "Load.sct");
+    fs::copy(installed / "Firmware", dir / "Firmware");
+    // A quicker flash than the real one's: the sequence is what is tested.
+    ASSERT_EQ(sim.Control("option pending.23=20"), "OK");
+    ASSERT_EQ(sim.Control("option pending.32=2"), "OK");
+  }
+
+  // Logs in with the shipped configuration, asks for the downloads one
+  // after the other (each may first call `before`), and answers for each
+  // the debug line that ended it.
+  std::vector<std::string> RunDownloads(const std::vector<fs::path>& files,
+                                        std::function<void(size_t)> before = nullptr) {
+    std::vector<std::string> endings;
+    Create({"-NoAuto", "-INIFile:Simulator.ini"});  // a window keeps the program up
+    size_t seen = 0;
+    bool asked = false;
+    std::function<void()> watch = [&] {
+      TDeviceManager& devices = form->DeviceManager();
+      if (!devices.HasDevice("Box1") || devices.GetDevice("Box1").State() != dsStarted)
+        return form->DeferAction(watch);
+      for (; seen < debugSink.lines.size(); ++seen) {
+        const std::string& line = debugSink.lines[seen];
+        if (asked && (line.find("Download complete") != std::string::npos ||
+                      line.find("firmware download script failed") != std::string::npos)) {
+          endings.push_back(line);
+          asked = false;
+        }
+      }
+      // The script logs its success just before it ends; a request made
+      // while it still runs would be taken for that download's.
+      if (!asked && form->ScriptTaskManager().RunningCount() != 0) return form->DeferAction(watch);
+      if (!asked && endings.size() == files.size()) {
+        while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
+        return;
+      }
+      if (!asked) {
+        if (before) before(endings.size());
+        auto& status =
+            static_cast<TStatusService&>(devices.GetDevice("Box1").GetService("StatusService"));
+        status.Setup(files[endings.size()].string(), false);
+        asked = true;
+      }
+      form->DeferAction(watch);
+    };
+    EXPECT_EQ(Run(30000, [&] { form->DeferAction(watch); }), 0);
+    if (endings.size() != files.size())
+      for (const auto& line : debugSink.lines)
+        if (line.find("Tx:") == std::string::npos && line.find("Rx:") == std::string::npos) ADD_FAILURE() << line;
+    return endings;
+  }
+
+  // The drive's bytes at every address of `expected`, through the control socket.
+  void ExpectFlashHolds(const std::map<uint32_t, uint8_t>& expected) {
+    ASSERT_FALSE(expected.empty());
+    const uint32_t first = expected.begin()->first, last = expected.rbegin()->first;
+    const std::string reply = sim.Control("peek " + std::to_string(first) + " " + std::to_string(last - first + 1));
+    ASSERT_EQ(reply.substr(0, 3), "OK ");
+    const simtest::Bytes drive = simtest::FromHex(reply.substr(3));
+    size_t wrong = 0;
+    for (const auto& [address, byte] : expected)
+      if (drive.at(address - first) != byte) ++wrong;
+    EXPECT_EQ(wrong, 0u) << "of " << expected.size() << " bytes from " << first;
+  }
+
+  simtest::SimulatorProcess sim;
+};
+
+TEST_F(Download, ShippedFilesLandInFlashAndReadBackEqual) {
+  // The drive starts with other program bytes, so that the download shows.
+  ASSERT_EQ(sim.Control("fillmem 0x012000 4096 0x00"), "OK");
+  // A word-addressed file of our own: word $011100 is byte $022200, in a sector of its own.
+  const fs::path hx2 = dir / "Firmware" / "PATCH.hx2";
+  std::ofstream(hx2) << ":020000040001F9\n:041100001122334441\n:00000001FF\n";
+  const auto endings = RunDownloads({dir / "Firmware" / "SIMDRIVE_V1S3.h86", dir / "Firmware" / "SIMDRIVE.gr2", hx2});
+  ASSERT_EQ(endings.size(), 3u);
+  for (const auto& ending : endings) EXPECT_NE(ending.find("Download complete"), std::string::npos) << ending;
+  ExpectFlashHolds(HexBytes(dir / "Firmware" / "SIMDRIVE_PROGRAM.h86"));
+  ExpectFlashHolds(HexBytes(dir / "Firmware" / "SIMDRIVE_INFO.h86"));
+  ExpectFlashHolds(HexBytes(hx2, true));
+  EXPECT_EQ(sim.Control("peek 0x022200 4"), "OK 11223344");
+  const auto rx = sim.LogData("RX");
+  for (const char* erase : {"23 00 00 01", "23 00 00 04", "23 00 00 02"})
+    EXPECT_NE(std::find(rx.begin(), rx.end(), erase), rx.end()) << erase;
+  EXPECT_TRUE(sim.Log("FLASH-DIRTY").empty()) << "every sector erased before it was written";
+}
+
+TEST_F(Download, FailedBlockOrVerifyIsReportedAndTheNextDownloadWorks) {
+  const fs::path file = dir / "Firmware" / "SIMDRIVE_V1S3.h86";
+  const auto endings = RunDownloads({file, file, file}, [&](size_t index) {
+    // Erasing only claims success, so the changed information block cannot
+    // read back as written; then the second block write is refused.
+    if (index == 0) EXPECT_EQ(sim.Control("fail 0x23 0x00 4"), "OK");
+    if (index == 1) EXPECT_EQ(sim.Control("fail 0x32 0x06 1 skip=1"), "OK");
+  });
+  ASSERT_EQ(endings.size(), 3u);
+  EXPECT_NE(endings[0].find("firmware download script failed"), std::string::npos) << endings[0];
+  EXPECT_NE(endings[0].find("verify failed: the block at $04FF00 reads back different"), std::string::npos)
+      << endings[0];
+  EXPECT_NE(endings[1].find("firmware download script failed"), std::string::npos) << endings[1];
+  EXPECT_NE(endings[1].find("writing the block at $012000 failed (result 6)"), std::string::npos) << endings[1];
+  EXPECT_NE(endings[2].find("Download complete"), std::string::npos) << endings[2];
+  ExpectFlashHolds(HexBytes(file));
+  EXPECT_EQ(std::count_if(debugSink.lines.begin(), debugSink.lines.end(),
+                          [](const std::string& l) { return l.find("Download complete") != std::string::npos; }),
+            1)
+      << "only the last download reports success";
+}
+
+TEST_F(Download, BadFilesFailBeforeTheDriveIsTouched) {
+  const fs::path checksum = dir / "bad.h86", outside = dir / "outside.h86", truncated = dir / "cut.h86";
+  std::ofstream(checksum) << ":020000040001F9\n:0420000011223344FF\n:00000001FF\n";
+  std::ofstream(outside) << ":020000040006F4\n:040000001122334452\n:00000001FF\n";
+  std::ofstream(truncated) << ":020000040001F9\n:042000001122334432\n";
+  const auto endings = RunDownloads({checksum, outside, truncated}, [&](size_t index) {
+    if (index == 0) EXPECT_EQ(sim.Control("mark before"), "OK");
+  });
+  ASSERT_EQ(endings.size(), 3u);
+  EXPECT_NE(endings[0].find("bad.h86, line 2: checksum error"), std::string::npos) << endings[0];
+  EXPECT_NE(endings[1].find("data at $060000 to $060003 lies outside the flash"), std::string::npos) << endings[1];
+  EXPECT_NE(endings[2].find("cut.h86, line 2: no end record"), std::string::npos) << endings[2];
+  const auto log = sim.Log();
+  const auto mark = std::find_if(log.begin(), log.end(),
+                                 [](const std::string& l) { return l.find("MARK before") != std::string::npos; });
+  ASSERT_NE(mark, log.end());
+  for (auto line = mark; line != log.end(); ++line) {
+    EXPECT_EQ(line->find(" RX 23"), std::string::npos) << *line;
+    EXPECT_EQ(line->find(" RX 32"), std::string::npos) << *line;
+    EXPECT_EQ(line->find(" RX 21"), std::string::npos) << *line;
+  }
+}
+
+}  // namespace

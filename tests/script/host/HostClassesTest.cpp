@@ -1,0 +1,71 @@
+// The announcement of the host classes and the conversions they share.
+#include <gtest/gtest.h>
+
+#include "runtime/Exception.h"
+#include "script/host/DeviceScriptClass.h"
+#include "script/host/HexText.h"
+#include "script/host/HostClasses.h"
+#include "tests/script/InterpTestKit.h"
+
+namespace {
+
+struct HexCase {
+  const char* text;
+  const char* bytesOrError;  // the bytes as escaped text, or "!" and the error
+  size_t length;
+};
+
+TEST(HexText, HexToBinTakesEitherCaseAndRefusesBadText) {
+  const HexCase cases[] = {
+      {"", "", 0},
+      {"00FFa5", "\x00\xFF\xA5", 3},
+      {"7f80", "\x7F\x80", 2},
+      {"ABC", "!HexToBin: length of string must be a multiple of 2", 0},
+      {"0G", "!HexToBin: invalid hexadecimal character", 0},
+      {" 1", "!HexToBin: invalid hexadecimal character", 0},
+      {"-1", "!HexToBin: invalid hexadecimal character", 0},
+  };
+  for (const HexCase& c : cases) {
+    const std::string expected = c.bytesOrError[0] == '!' ? std::string(c.bytesOrError)
+                                                          : std::string(c.bytesOrError, c.length);
+    std::string got;
+    try {
+      got = HexToBin(c.text);
+    } catch (const std::exception& e) {
+      got = std::string("!") + e.what();
+    }
+    EXPECT_EQ(got, expected) << c.text;
+  }
+  EXPECT_EQ(BinToHex(std::string("\x00\x0F\xF0\xFF", 4)), "000FF0FF");
+}
+
+TEST(DeviceScriptClass, BaudRateIsThirtyTwoBitsAndNumeric) {
+  EXPECT_EQ(TDeviceScriptInstance::ParseBaudRate("115200", "x"), 115200u) << "not cut to 16 bits";
+  EXPECT_EQ(TDeviceScriptInstance::ParseBaudRate("4294967295", "x"), 4294967295u);
+  for (const char* bad : {"fast", "", "0", "-9600", "9600 ", "4294967296", "96e2"})
+    EXPECT_EQ(RaisedText([&] { TDeviceScriptInstance::ParseBaudRate(bad, "Device.CreateDevice"); }),
+              std::string("Device.CreateDevice: invalid baud rate '") + bad + "'")
+        << bad;
+}
+
+class HostClassAnnouncement : public InterpTest {};
+
+TEST_F(HostClassAnnouncement, AnnouncesEachClassOnceAndScriptsCreateThem) {
+  THostEnvironment environment;
+  environment.storage = &Storage();
+  AnnounceHostClasses(environment);
+  for (const char* name : {"BlockReader", "BlockWriter", "Comm", "Device", "TalkInterface", "UnitService"})
+    EXPECT_TRUE(Storage().IsScriptClassAnnounced(name)) << name;
+  EXPECT_EQ(RaisedText([&] { AnnounceHostClasses(environment); }),
+            "TStorageManager.AnnounceScriptClass: class with name 'ArchiveManager' already announced");
+  // Without a device manager a class that needs one says so; one that does
+  // not is made and answers.
+  EXPECT_EQ(Run("'Box1' TalkInterface"), "!TalkInterface.Create: no device manager");
+  EXPECT_EQ(Run("Comm"), "!Comm.Create: no serial port manager");
+  EXPECT_EQ(Run("/d Device def 'DeviceName' d.GetDeviceVar"), "!Device not assigend");
+  EXPECT_EQ(Run("/d Device def 'x' d.AssignDevice"), "!Device.AssignDevice: no device manager");
+  EXPECT_EQ(Run("/u UnitService def 0 'SI' u.GetOffset"), "!UnitService.GetOffset: not connected");
+  EXPECT_EQ(Run("/u UnitService def 1 u.GetSize u.SetOffset 2"), "2");
+}
+
+}  // namespace
