@@ -11,6 +11,7 @@
 #include "script/SLContextImpl.h"
 #include "script/SLRef.h"
 
+class TDbgInfo;
 class TScriptTaskInterface;
 
 // What changed, as the window is told.
@@ -106,11 +107,34 @@ class TScrModel {
   // Breakpoint toggle at a caret position of a source; nothing when no
   // identifier of that source covers the position.
   void ToggleBreak(uint16_t storageID, int32_t position);
-
+  // A breakpoint on the first identifier of a line (from 1) that a block
+  // runs, the source named by its storage ID or storage name. False when the
+  // line has no such identifier (or the source was read without debug
+  // information); a line already holding that breakpoint answers true. A
+  // source the debugger does not know fails with "TScrModel.SetBreakAtLine:
+  // no source ...".
+  bool SetBreakAtLine(uint16_t storageID, int32_t line);
+  bool SetBreakAtLine(const std::string& storageName, int32_t line);
+  // Removes every breakpoint on the line (a caret toggle may have put one on
+  // a later token); false when there was none. Unknown sources fail as above.
+  bool ClearBreakAtLine(uint16_t storageID, int32_t line);
+  bool ClearBreakAtLine(const std::string& storageName, int32_t line);
 
  private:
-  // The identifier of that source whose token covers position, or nullptr.
-  TSLObject* FindIdent(const TScriptSelection& selection, int32_t position);
+  // The identifier of that source whose token covers position (with
+  // exactStart: starts there, as a breakpoint's token does), or nullptr.
+  TSLObject* FindIdent(const TScriptSelection& selection, int32_t position, bool exactStart = false);
+  // The identifier standing in a block (only those are run as tokens) that
+  // starts first on line, or nullptr.
+  TSLObject* FirstRunIdentOnLine(const TScriptSelection& selection, int32_t line) const;
+  TScriptSelection& SourceFor(uint16_t storageID, const char* operation);
+  TScriptSelection& SourceFor(const std::string& storageName, const char* operation);
+  void AddBreakpoint(TScriptSelection& selection, TDbgInfo& debug);
+  // Takes the breakpoint at index off its token and out of the list.
+  void RemoveBreakpoint(uint16_t storageID, int index, TDbgInfo& debug);
+  // A source read again is a new collection: the breakpoints the window
+  // shows move from the old tokens to the new ones.
+  void ReplaceData(TScriptSelection& selection, TSLObject* data);
 
   uint8_t changeCode_ = scReset;
   bool commandsEnabled_ = false;
@@ -123,6 +147,7 @@ class TScrModel {
   TSLRef<TSLContextImplementation> context_;
   // The breakpoint search: where it looked and what it found.
   int32_t searchPosition_ = 0;
+  bool searchExactStart_ = false;
   uint16_t searchStorageID_ = 0;
   TSLObject* found_ = nullptr;
   TScriptTaskInterface* task_ = nullptr;

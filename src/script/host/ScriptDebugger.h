@@ -62,6 +62,13 @@ class TScriptDebugger final : public TScriptDebuggerInterface {
   void StepOver();
   void Run();
   void ToggleBreak(uint16_t storageID, int32_t position) { model_.ToggleBreak(storageID, position); }
+  // Breakpoints by source (storage ID or name) and line; see TScrModel.
+  bool SetBreakAtLine(uint16_t storageID, int32_t line) { return model_.SetBreakAtLine(storageID, line); }
+  bool SetBreakAtLine(const std::string& storageName, int32_t line) { return model_.SetBreakAtLine(storageName, line); }
+  bool ClearBreakAtLine(uint16_t storageID, int32_t line) { return model_.ClearBreakAtLine(storageID, line); }
+  bool ClearBreakAtLine(const std::string& storageName, int32_t line) {
+    return model_.ClearBreakAtLine(storageName, line);
+  }
   // Closing the window aborts the task.
   void WindowClosed();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/Exception.h"
 #include "script/Scalars.h"
 #include "script/host/ScrTreeRows.h"
 #include "script/host/ScriptDebugger.h"
@@ -135,6 +136,91 @@ TEST_F(ScriptDebuggerTest, BreakpointStopsRunAndTogglesOff) {
   task.Debugger()->Run();
   ASSERT_TRUE(StepUntil([&] { return !task.IsRunning(); }));
   EXPECT_EQ(dynamic_cast<TSLLongint*>(task.PopResult())->GetInteger(), -13);
+}
+
+// By storage and line: the breakpoint goes on the first identifier a block
+// runs on that line (not on numbers, not on data inside an array).
+TEST_F(ScriptDebuggerTest, BreakpointsByStorageAndLine) {
+  const std::string text = "[B\n1 2 add\n[A /data ] pop 7 3 mul\n\n10 20\nadd neg\n]\n";
+  TScriptTask& task = StartDebugged("lines.sct", text);
+  TScrModel& model = Model(task);
+  TScriptDebugger& debugger = *task.Debugger();
+  for (int32_t line : {0, 4, 5, 99}) EXPECT_FALSE(debugger.SetBreakAtLine(MainID(), line)) << line;
+  EXPECT_TRUE(model.SelectionFor(MainID())->breakpoints.empty());
+  ASSERT_TRUE(debugger.SetBreakAtLine(MainID(), 3));
+  EXPECT_EQ(codes_.back(), scBreakpointSet);
+  ASSERT_TRUE(debugger.SetBreakAtLine(file_, 6));
+  EXPECT_TRUE(debugger.SetBreakAtLine(file_, 6)) << "a line already set stays set";
+  const std::vector<TTextSelection>& breakpoints = model.SelectionFor(MainID())->breakpoints;
+  ASSERT_EQ(breakpoints.size(), 2u);
+  EXPECT_EQ(breakpoints[0].start, Offset("pop"));
+  EXPECT_EQ(breakpoints[1].start, Offset("add", Offset("20")));
+  EXPECT_THROW(debugger.SetBreakAtLine(uint16_t{999}, 3), Exception);
+  try {
+    debugger.SetBreakAtLine("nosuch.sct", 3);
+    ADD_FAILURE() << "an unknown source was taken";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "TScrModel.SetBreakAtLine: no source 'nosuch.sct'");
+  }
+
+  debugger.Run();
+  ASSERT_TRUE(WaitStopped(task));
+  EXPECT_EQ(Current(task), "pop");
+  std::vector<TScrTreeRow> rows = scrrows::StackRows(task.GetContext()->OperandStack());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].text, "0: [TSLArray]");
+  ASSERT_EQ(rows[0].children.size(), 1u);
+  EXPECT_EQ(rows[0].children[0].text, "0: /data [TSLIdent]");
+  EXPECT_EQ(rows[1].text, "1: 3 [TSLLongint]");
+  EXPECT_FALSE(scrrows::StackRows(task.GetContext()->ExecutionStack()).empty());
+
+  debugger.Run();
+  ASSERT_TRUE(WaitStopped(task));
+  EXPECT_EQ(Current(task), "add");
+  rows = scrrows::StackRows(task.GetContext()->OperandStack());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].text, "0: 20 [TSLLongint]");
+  EXPECT_EQ(rows[2].text, "2: 21 [TSLLongint]");
+
+  // Cleared, the run goes to the end: line 3 is behind it, line 6 cleared.
+  EXPECT_FALSE(debugger.ClearBreakAtLine(MainID(), 5));
+  ASSERT_TRUE(debugger.ClearBreakAtLine(file_, 3));
+  ASSERT_TRUE(debugger.ClearBreakAtLine(MainID(), 6));
+  EXPECT_EQ(codes_.back(), scBreakpointRemoved);
+  EXPECT_TRUE(model.SelectionFor(MainID())->breakpoints.empty());
+  ASSERT_TRUE(debugger.SetBreakAtLine(MainID(), 6));  // set again and cleared again
+  ASSERT_TRUE(debugger.ClearBreakAtLine(MainID(), 6));
+  debugger.Run();
+  ASSERT_TRUE(StepUntil([&] { return !task.IsRunning(); }));
+  EXPECT_FALSE(task.Failed) << task.GetErrorMessage();
+  EXPECT_EQ(dynamic_cast<TSLLongint*>(task.PopResult())->GetInteger(), -30);
+}
+
+// A storage the script reads after the start takes breakpoints by line once
+// it is read, and keeps them when the script reads it again.
+TEST_F(ScriptDebuggerTest, BreakpointByLineInAStorageReadLater) {
+  const std::string libText = "[B\n5 6\nadd\n]\n";
+  const std::string lib = WriteScript("later.stx", libText);
+  TScriptTask& task = StartDebugged("reader.sct", "[B\n2 [B '" + lib + "' loadobj exec ] repeat\n]\n");
+  TScrModel& model = Model(task);
+  EXPECT_THROW(task.Debugger()->SetBreakAtLine(lib, 3), Exception) << "not read yet";
+  for (int i = 0; i < 10 && model.SourceNames().size() < 2 && task.IsRunning(); ++i) {
+    task.Debugger()->StepInto();
+    ASSERT_TRUE(WaitStopped(task));
+  }
+  ASSERT_EQ(model.SourceNames().size(), 2u);
+  ASSERT_TRUE(task.Debugger()->SetBreakAtLine(lib, 3));
+  for (int pass = 0; pass < 2; ++pass) {
+    task.Debugger()->Run();
+    ASSERT_TRUE(WaitStopped(task));
+    ASSERT_TRUE(task.IsRunning()) << "pass " << pass << ": ran past the breakpoint";
+    EXPECT_EQ(Current(task, libText), "add") << pass;
+    EXPECT_EQ(task.GetContext()->OperandStack().Count(), pass == 0 ? 2 : 3) << pass;
+  }
+  task.Debugger()->Run();
+  ASSERT_TRUE(StepUntil([&] { return !task.IsRunning(); }));
+  EXPECT_FALSE(task.Failed) << task.GetErrorMessage();
+  EXPECT_EQ(dynamic_cast<TSLLongint*>(task.PopResult())->GetInteger(), 11);
 }
 
 // A new debugged run forgets the old run's sources, and their breakpoints
