@@ -78,17 +78,16 @@ class Download : public MainFormFixture {
           asked = false;
         }
       }
+      auto& status = static_cast<TStatusService&>(devices.GetDevice("Box1").GetService("StatusService"));
       // The script logs its success just before it ends; a request made
-      // while it still runs would be taken for that download's.
-      if (!asked && form->ScriptTaskManager().RunningCount() != 0) return form->DeferAction(watch);
+      // before the service has seen it end would be taken for that download's.
+      if (!asked && status.SetupRequested()) return form->DeferAction(watch);
       if (!asked && endings.size() == files.size()) {
         while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
         return;
       }
       if (!asked) {
         if (before) before(endings.size());
-        auto& status =
-            static_cast<TStatusService&>(devices.GetDevice("Box1").GetService("StatusService"));
         status.Setup(files[endings.size()].string(), false);
         asked = true;
       }

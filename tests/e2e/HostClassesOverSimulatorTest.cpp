@@ -201,6 +201,50 @@ TEST_F(ScriptsOnDrive, ScriptAbortedWhileItsTransferRunsLeavesTheProgramWorking)
   EXPECT_EQ(outcomes[1].stack, "0 48879") << "0xBEEF, the simulator's test word";
 }
 
+// The serial channel's reception ends on another thread: bytes that arrive
+// after the script was aborted and its instance freed must go nowhere, and
+// the line must serve the next script.
+TEST_F(ScriptsOnDrive, CommFreedWhileItsReceptionWaitsLeavesTheLineWorking) {
+  simtest::SimulatorProcess line;
+  ASSERT_TRUE(line.Ready()) << line.Stderr();
+  const std::string open = "/c Comm def '" + line.Link() + "' 38400 c.Open /b 16 c.CreateBuffer def ";
+  TScriptTaskInterface* waiting = nullptr;
+  bool aborted = false;
+  std::vector<TScriptOutcome> outcomes;
+  Create({"-NoAuto"});
+  std::function<void()> step = [&] {
+    if (waiting == nullptr) {
+      StartScript(open + "b 0 4 c.WaitForCount 'not reached'", [&](const TScriptOutcome& o) { outcomes.push_back(o); },
+                  &waiting);
+      return form->DeferAction(step);
+    }
+    if (!aborted) {
+      if (waiting->GetContext()->GetState() != csWaiting) return form->DeferAction(step);
+      waiting->Abort();
+      aborted = true;
+      EXPECT_EQ(line.Control("garbage 01020304"), "OK");  // what the freed reception waited for
+      return form->DeferAction(step);
+    }
+    if (outcomes.size() == 1) {
+      // Once the aborted task is gone (its instance with it, closing the
+      // line), whatever is left on the line is taken first; then a read-word frame.
+      StartScript("300 wait " + open + "b 100 64 c.WaitForCount 165 chr 4 chr add 32 chr add 16 chr add 0 chr add 16 chr add "
+                         "0 chr add c.SendString b 0 7 c.WaitForCount c.GetExpired b c.GetBuffer length c.Close",
+                  [&](const TScriptOutcome& o) {
+                    outcomes.push_back(o);
+                    CloseProgram();
+                  });
+      return;
+    }
+    form->DeferAction(step);
+  };
+  ASSERT_EQ(Run(20000, [&] { form->DeferAction(step); }), 0);
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0].error, "script task aborted");
+  EXPECT_FALSE(outcomes[1].failed) << outcomes[1].error;
+  EXPECT_EQ(outcomes[1].stack, "#0 7");
+}
+
 TEST_F(ScriptsOnDrive, DeviceClassCreatesAssignsAndDestroysDevices) {
   TPortMap::Program().Set("COM2", "/nonexistent/dravoneth-test-port");
   const auto outcomes = RunOnDrive({

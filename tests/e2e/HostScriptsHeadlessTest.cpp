@@ -187,8 +187,9 @@ TEST_F(HeadlessScripts, CommExchangesFramesOnASerialLine) {
       + frame + " c.SendString b 0 7 c.WaitForCount c.GetExpired Put b c.BufferCount Put "
       "b c.GetBuffer forall_bytes "
       + frame + " c.SendString b 1000 190 chr c.WaitForChar c.GetExpired Put b c.BufferCount Put "
-      // Nothing comes: the wait ends by its timeout.
-      "b 200 5 c.WaitForCount c.GetExpired Put b c.BufferCount Put "
+      // Fewer bytes come than awaited: the wait ends by its timeout, and what came stays.
+      + frame + " c.SendString b 300 9 c.WaitForCount c.GetExpired Put b c.BufferCount Put b 1 7 c.CopyBuffer "
+      "forall_bytes "
       // Buffers: set, add, copy, resize, overrun.
       "b 'abcdef' c.SetBuffer b 'gh' c.AddToBuffer b c.GetBuffer Put b 3 4 c.CopyBuffer Put "
       "b 4 c.ResizeBuffer b c.GetBuffer Put [B b 'xyz' c.AddToBuffer ] Catch b c.GetBuffer Put "
@@ -197,11 +198,11 @@ TEST_F(HeadlessScripts, CommExchangesFramesOnASerialLine) {
       "/Res 0 carr def /Put [B Res exch add ] def /Catch [B [B /Msg get Put ] tryexcept ] def "
       "/forall_bytes [B /S exch def 0 1 S length 1 sub [B S exch 1 getsubstr ord Put ] for ] def\n");
   EXPECT_EQ(saved,
-            "[A 'port is already open' #0 7 165 4 189 16 0 239 190 #0 6 #1 0 'abcdefgh' 'cdef' 'abcd' "
+            "[A 'port is already open' #0 7 165 4 189 16 0 239 190 #0 6 #1 7 165 4 189 16 0 239 190 'abcdefgh' 'cdef' 'abcd' "
             "'TStrBuf.Add: buffer overrun' 'abcd' 0 'Comm.SetBuffer: buffer index 5 out of range' "
             "'not yet implemented' ] ");
   EXPECT_TRUE(line.Log("BAUD").empty());
-  EXPECT_EQ(line.LogData("RX"), (std::vector<std::string>{"10 00 10 00", "10 00 10 00"}));
+  EXPECT_EQ(line.LogData("RX"), (std::vector<std::string>(3, "10 00 10 00")));
 }
 
 }  // namespace

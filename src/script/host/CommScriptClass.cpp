@@ -193,7 +193,7 @@ void TCommScriptInstance::Receive(TContextInterface& context, const char* method
   if (!driver_->IsOpen()) throw Exception(Who(method) + ": port is not open");
   EnsureWakeTask();
   // A reception left armed by an earlier, abandoned wait must not end this one.
-  driver_->CancelReceive();
+  if (!driver_->Done()) Park();
   wait_.Cancel();
   received_.store(false, std::memory_order_release);
   try {
@@ -215,18 +215,27 @@ void TCommScriptInstance::Receive(TContextInterface& context, const char* method
     wait_.Begin(context, timeoutMs == 0 ? kSLInfiniteWait : timeoutMs);
   } catch (...) {
     context.SetPhase(0);
-    driver_->CancelReceive();
+    Park();
     throw;
   }
   if (received_.load(std::memory_order_acquire)) wake_.SetState(true);
 }
 
+// Ends an armed reception so that the bytes coming afterwards wait on the
+// line for the next one. A cancelled reception would read and drop them: a
+// script that sends a request after a wait timed out would lose the answer
+// whenever it came before its next wait was armed.
+void TCommScriptInstance::Park() {
+  uint8_t none = 0;
+  driver_->ReceiveCount(&none, 0);  // ends at once; nothing is stored
+}
+
 // Ended by the reception, or by the timeout with what came so far kept.
 void TCommScriptInstance::Finish(TContextInterface& context) {
   const bool done = received_.load(std::memory_order_acquire);
-  // Counted before the cancel, which starts the count afresh.
+  // Counted before the reception is ended, which starts the count afresh.
   const size_t count = std::min<size_t>(driver_->Count(), scratch_.size());
-  if (!done) driver_->CancelReceive();
+  if (!done) Park();
   wait_.Cancel();
   if (receiveIndex_ >= 0 && receiveIndex_ < static_cast<int64_t>(buffers_.size())) {
     TStrBuf& buffer = *buffers_[static_cast<size_t>(receiveIndex_)];

@@ -76,6 +76,7 @@ class TCommScriptInstance {
   void Receive(TContextInterface& context, const char* method, int64_t timeoutMs, int64_t bufferIndex,
                size_t maxCount, bool toStopChar, uint8_t stopChar);
   void Finish(TContextInterface& context);
+  void Park();
   void EnsureWakeTask();
 
   std::vector<std::unique_ptr<TStrBuf>> buffers_;
