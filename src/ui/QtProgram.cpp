@@ -49,6 +49,8 @@ TQtProgram::~TQtProgram() {
     // process-wide threads excepted (their owner stops them).
     form_.StopWorkerThreads();
     form_.FormDestroy();
+    RemoveQtLogMemo();
+    RemoveQtScriptDialogs();
   }
   shell_.CloseAll();
 }
@@ -84,6 +86,10 @@ int TQtProgram::Run() {
 
 void TQtProgram::Start() {
   started_ = true;
+  // The same script windows as under Run: a test of the windowed program
+  // must see what the engineer sees.
+  InstallQtScriptDialogs();
+  InstallQtLogMemo();
   form_.FormCreate();
   Hooks().created(form_);
 }

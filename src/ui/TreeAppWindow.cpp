@@ -126,6 +126,7 @@ TTreeAppWindow::TTreeAppWindow(TTreeAppHost host, const std::string& caption) : 
   AskFile = [this](const QString& filter, const QString& defaultExt, bool save) {
     return DefaultAskFile(filter, defaultExt, save);
   };
+  OpenUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
 
   BuildMenus();
   BuildToolBar();
@@ -333,7 +334,9 @@ void TTreeAppWindow::ExecuteOwn(TTreeAppAction id) {
       QMessageBox::about(this, QStringLiteral("About Dravoneth"),
                          QStringLiteral("Trivek Dravoneth 3.0\nThe engineering tool for the Trivek motion drives."));
       break;
-    case A::HomePage: QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage))); break;
+    case A::HomePage:
+      if (OpenUrl) OpenUrl(QString::fromLatin1(kHomePage));
+      break;
   }
 }
 

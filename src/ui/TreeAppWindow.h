@@ -80,6 +80,9 @@ class TTreeAppWindow final : public QMainWindow, public IAppWindow {
   // The file dialogs; tests replace them. (caption, filter in the
   // "Text|*.ext|..." form, default extension, save) -> the file or nullopt.
   std::function<std::optional<std::string>(const QString& filter, const QString& defaultExt, bool save)> AskFile;
+  // The platform shell's "open" of a web address; tests replace it, so that
+  // no browser comes up.
+  std::function<void(const QString& url)> OpenUrl;
 
  protected:
   bool event(QEvent* event) override;

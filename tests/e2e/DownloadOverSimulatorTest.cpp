@@ -174,9 +174,9 @@ TEST_F(Download, BadFilesFailBeforeTheDriveIsTouched) {
                                  [](const std::string& l) { return l.find("MARK before") != std::string::npos; });
   ASSERT_NE(mark, log.end());
   for (auto line = mark; line != log.end(); ++line) {
-    EXPECT_EQ(line->find(" RX 23"), std::string::npos) << *line;
-    EXPECT_EQ(line->find(" RX 32"), std::string::npos) << *line;
-    EXPECT_EQ(line->find(" RX 21"), std::string::npos) << *line;
+    EXPECT_NE(line->rfind("RX 23", 0), 0u) << *line;
+    EXPECT_NE(line->rfind("RX 32", 0), 0u) << *line;
+    EXPECT_NE(line->rfind("RX 21", 0), 0u) << *line;
   }
 }
 

@@ -4,152 +4,21 @@
 // logout no device is left and the program holds the line no more; a drive
 // that does not answer ends in a message and no device; a logout while
 // requests are still on the line is safe, and the port can be used again.
-#include <dirent.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QPixmap>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <thread>
 
 #include "app/ModelItem.h"
 #include "devices/Device.h"
 #include "devices/modules/ModuleService.h"
-#include "talk/PortMap.h"
-#include "tests/drivesim/SimulatorProcess.h"
-#include "tests/ui/QtApp.h"
-#include "ui/QtProgram.h"
+#include "tests/ui/ProgramOverSimulator.h"
 
 namespace {
 
-// Whether this process has a descriptor open on the terminal at path.
-bool HoldsOpen(const std::string& path) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-    std::error_code linkError;
-    if (std::filesystem::read_symlink(entry.path(), linkError).string() == path) return true;
-  }
-  return false;
-}
+using uitest::HoldsOpen;
 
-class LoginWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    TestApp();
-    ASSERT_TRUE(sim.Ready()) << sim.Stderr();
-    dir = std::filesystem::temp_directory_path() / ("dv-loginui-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "Archives");
-    // An installed program: the shipped configuration (no automatic login)
-    // and the parameter trees of the simulated drive's modules.
-    const std::filesystem::path data(DV_PROGRAM_DATA_DIR);
-    for (const char* file : {"Archives/Config.sla", "Archives/UnitService.sla", "ViewConfig.ini"})
-      std::filesystem::copy_file(data / file, dir / file);
-    std::filesystem::copy(data / "ParTrees", dir / "ParTrees");
-    TPortMap::Program().Set("COM1", sim.Link());
-    program = std::make_unique<TQtProgram>(std::vector<std::string>{"-NoAuto"}, (dir / "dravoneth").string(),
-                                           nullptr);
-    program->Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Window() != nullptr && Form().MainState() == msIdle; }, 5000));
-  }
-  void TearDown() override {
-    CloseMessageBoxes();
-    program.reset();
-    std::filesystem::remove_all(dir);
-  }
-
-  TMainForm& Form() { return program->Form(); }
-  TDeviceManager& Devices() { return Form().DeviceManager(); }
-  TTreeAppWindow* Window() {
-    for (const auto& [caption, window] : Form().WindowList())
-      if (auto* tree = dynamic_cast<TTreeAppWindow*>(window)) return tree;
-    return nullptr;
-  }
-
-  // "&Login..." of the window; once the dialog shows, the profile and the
-  // port are chosen by their captions, the caption typed and OK clicked.
-  // False when the dialog never came.
-  bool LoginThroughDialog(const QString& profile, const QString& port, const QString& caption) {
-    TDeviceLoginDialog& dialog = program->LoginDialog();
-    bool shown = false;
-    // Polls until the dialog shows; a dialog that never comes leaves no
-    // timer reaching this frame (the poll holds the call weakly).
-    auto fill = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> again = fill;
-    *fill = [&, again] {
-      if (!dialog.isVisible()) {
-        QTimer::singleShot(10, &dialog, [again] {
-          if (auto call = again.lock()) (*call)();
-        });
-        return;
-      }
-      shown = true;
-      dialog.CbProfile().setCurrentIndex(dialog.CbProfile().findText(profile));
-      dialog.CbDevPort().setCurrentIndex(dialog.CbDevPort().findText(port));
-      dialog.EdDeviceName().setText(caption);
-      for (QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("OK")) QTest::mouseClick(button, Qt::LeftButton);
-      if (dialog.isVisible()) dialog.reject();  // OK refused: the login below never comes
-    };
-    QTimer::singleShot(0, &dialog, [again] {
-      if (auto call = again.lock()) (*call)();
-    });
-    Window()->Action(TTreeAppAction::Login)->trigger();
-    return shown;
-  }
-
-  // The device's node under "Project", by its text.
-  QTreeWidgetItem* DeviceNode(const QString& text) {
-    QTreeWidgetItem* top = Window()->Tree().topLevelItem(0);
-    for (int i = 0; top != nullptr && i < top->childCount(); ++i)
-      if (top->child(i)->text(0) == text) return top->child(i);
-    return nullptr;
-  }
-
-  bool WaitStarted(const std::string& device, int ms) {
-    return QTest::qWaitFor(
-        [&] { return Devices().HasDevice(device) && Devices().GetDevice(device).State() == dsStarted; }, ms);
-  }
-
-  // Selects the device's node as a click would and logs out when the window
-  // allows it; false when Logout never became enabled.
-  bool LogoutFromWindow(const QString& node) {
-    QTreeWidgetItem* item = DeviceNode(node);
-    if (item == nullptr) return false;
-    Window()->Tree().setCurrentItem(item);
-    QAction* logout = Window()->Action(TTreeAppAction::Logout);
-    if (!QTest::qWaitFor([&] { return logout->isEnabled(); }, 3000)) return false;
-    logout->trigger();
-    return true;
-  }
-
-  std::vector<std::string> MessageBoxTexts() {
-    std::vector<std::string> texts;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
-        texts.push_back(box->text().toStdString());
-    return texts;
-  }
-  void CloseMessageBoxes() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(widget)) box->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  simtest::SimulatorProcess sim;
-  std::filesystem::path dir;
-  std::unique_ptr<TQtProgram> program;
-};
+class LoginWindow : public uitest::ProgramOverSimulator {};
 
 TEST_F(LoginWindow, DialogLoginShowsTheDeviceAndLogoutLetsGoOfTheLine) {
   ASSERT_TRUE(LoginThroughDialog("Drive on serial line", "COM1", "Axis X"));
@@ -167,7 +36,7 @@ TEST_F(LoginWindow, DialogLoginShowsTheDeviceAndLogoutLetsGoOfTheLine) {
   // The picture of a real login, for a reader of the build directory.
   Window()->Tree().setCurrentItem(DeviceNode("Axis X on COM1"));
   DeviceNode("Axis X on COM1")->setExpanded(true);
-  QTest::qWaitFor([&] { return Window()->Action(TTreeAppAction::Download)->isEnabled(); }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Window()->Action(TTreeAppAction::Download)->isEnabled(); }, 2000));
   const QPixmap shot = Window()->grab();
   EXPECT_TRUE(shot.save(QString::fromStdString(DV_SCREENSHOT_DIR "/LoginOverSimulator.png"), "PNG"));
   ASSERT_TRUE(LogoutFromWindow("Axis X on COM1"));

@@ -5,6 +5,7 @@
 #include "app/DebugLog.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
+#include "devices/DeviceMessages.h"
 #include "devices/modules/ModuleService.h"
 #include "devices/modules/ScriptStarter.h"
 #include "platform/AsciiText.h"
@@ -212,9 +213,12 @@ void TStatusService::StartSetupScript() {
     scriptRunning_ = true;
     scriptTicket_ = starter->StartScript(std::move(start));
   } catch (const std::exception& e) {
-    // The poll goes on; only the download is lost.
+    // The poll goes on; only the download is lost, and the engineer who
+    // asked for it is told.
     scriptRunning_ = false;
-    DebugError(std::string("couldn't start firmware download script (") + e.what() + ")");
+    const std::string text = std::string("couldn't start firmware download script (") + e.what() + ")";
+    DebugError(text);
+    devices::ShowMessage(text);
     setupRequested_ = false;
     pollState_ = psIdle;
   }
@@ -222,7 +226,13 @@ void TStatusService::StartSetupScript() {
 
 void TStatusService::SetupEnded(bool failed, const std::string& message) {
   scriptRunning_ = false;
-  if (failed) DebugWarning("firmware download script failed (" + message + ")");
+  if (failed) {
+    // The script's window closes with it either way: without the message a
+    // failed download would look like one that went through.
+    const std::string text = "firmware download script failed (" + message + ")";
+    DebugWarning(text);
+    devices::ShowMessage(text);
+  }
   setupRequested_ = false;
   if (pollState_ == psOutstanding) pollState_ = psIdle;
   signal_.SetState(true);

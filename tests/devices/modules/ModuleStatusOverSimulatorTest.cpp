@@ -219,6 +219,7 @@ TEST_F(DriveDevice, TheDownloadScriptGetsTheFileAndTheDevice) {
 
   start.OnEnd(false, "");
   EXPECT_FALSE(status.SetupRequested());
+  EXPECT_TRUE(shown.empty()) << "a download that went through is not a message";
   ASSERT_EQ(sim.Control("status running=1").rfind("OK", 0), 0u);
   EXPECT_TRUE(PumpUntil([&] { return status.IsRunning(); }, 3000));  // polling again
 
@@ -226,7 +227,9 @@ TEST_F(DriveDevice, TheDownloadScriptGetsTheFileAndTheDevice) {
   starter.refuse = true;
   status.Setup("fw.GR2", false);
   ASSERT_TRUE(PumpUntil([&] { return !status.SetupRequested(); }, 3000));
-  EXPECT_TRUE(sink.Has("couldn't start firmware download script (script PackInst\\Load.sct not found)"));
+  const std::string notStarted = "couldn't start firmware download script (script PackInst\\Load.sct not found)";
+  EXPECT_TRUE(sink.Has(notStarted));
+  EXPECT_EQ(shown, std::vector<std::string>{notStarted}) << "the engineer who asked is told";
   ASSERT_EQ(sim.Control("status running=0").rfind("OK", 0), 0u);
   EXPECT_TRUE(PumpUntil([&] { return !status.IsRunning(); }, 3000));
 }
