@@ -79,9 +79,6 @@ class Download : public MainFormFixture {
         }
       }
       auto& status = static_cast<TStatusService&>(devices.GetDevice("Box1").GetService("StatusService"));
-      // The script logs its success just before it ends; a request made
-      // before the service has seen it end would be taken for that download's.
-      if (!asked && status.SetupRequested()) return form->DeferAction(watch);
       if (!asked && endings.size() == files.size()) {
         while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
         return;
@@ -140,8 +137,12 @@ TEST_F(Download, FailedBlockOrVerifyIsReportedAndTheNextDownloadWorks) {
   const auto endings = RunDownloads({file, file, file}, [&](size_t index) {
     // Erasing only claims success, so the changed information block cannot
     // read back as written; then the second block write is refused.
-    if (index == 0) EXPECT_EQ(sim.Control("fail 0x23 0x00 4"), "OK");
-    if (index == 1) EXPECT_EQ(sim.Control("fail 0x32 0x06 1 skip=1"), "OK");
+    if (index == 0) {
+      EXPECT_EQ(sim.Control("fail 0x23 0x00 4"), "OK");
+    }
+    if (index == 1) {
+      EXPECT_EQ(sim.Control("fail 0x32 0x06 1 skip=1"), "OK");
+    }
   });
   ASSERT_EQ(endings.size(), 3u);
   EXPECT_NE(endings[0].find("firmware download script failed"), std::string::npos) << endings[0];
@@ -163,7 +164,9 @@ TEST_F(Download, BadFilesFailBeforeTheDriveIsTouched) {
   std::ofstream(outside) << ":020000040006F4\n:040000001122334452\n:00000001FF\n";
   std::ofstream(truncated) << ":020000040001F9\n:042000001122334432\n";
   const auto endings = RunDownloads({checksum, outside, truncated}, [&](size_t index) {
-    if (index == 0) EXPECT_EQ(sim.Control("mark before"), "OK");
+    if (index == 0) {
+      EXPECT_EQ(sim.Control("mark before"), "OK");
+    }
   });
   ASSERT_EQ(endings.size(), 3u);
   EXPECT_NE(endings[0].find("bad.h86, line 2: checksum error"), std::string::npos) << endings[0];

@@ -84,31 +84,24 @@ struct ShownSelection {
   std::vector<std::pair<std::string, bool>> nodes;
 };
 
-// A script's log window as it was when it went away.
-struct MemoAtClose {
+// A script's log window as it shows.
+struct MemoShown {
   std::string caption, action, text;
   int progress = -1;
   bool progressShown = false;
 };
 
-// Takes the state of every script log window the moment it hides: the
-// download's window goes when its script ends.
-class MemoWatch final : public QObject {
- public:
-  MemoWatch() { qApp->installEventFilter(this); }
-  ~MemoWatch() override { qApp->removeEventFilter(this); }
-  std::vector<MemoAtClose> closed;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Hide)
-      if (auto* memo = dynamic_cast<TScrLogForm*>(watched))
-        closed.push_back({memo->windowTitle().toStdString(), memo->ActionLabel().text().toStdString(),
-                          memo->PlainView().toPlainText().toStdString(), memo->ProgressBar().value(),
-                          !memo->ProgressPanel().isHidden()});
-    return false;
-  }
-};
+// The script log windows on screen: the download's window stays after its
+// script ended, for the engineer to read.
+std::vector<MemoShown> ShownMemos() {
+  std::vector<MemoShown> shown;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* memo = dynamic_cast<TScrLogForm*>(widget); memo != nullptr && memo->isVisible())
+      shown.push_back({memo->windowTitle().toStdString(), memo->ActionLabel().text().toStdString(),
+                       memo->PlainView().toPlainText().toStdString(), memo->ProgressBar().value(),
+                       !memo->ProgressPanel().isHidden()});
+  return shown;
+}
 
 class TreeActions : public uitest::ProgramOverSimulator {
  protected:
@@ -222,12 +215,13 @@ TEST_F(TreeActions, DownloadFromTheWindowLandsInFlashWithItsProgress) {
   EXPECT_FALSE(asked[0].save);
 
   ASSERT_EQ(sim.Control("mark download"), "OK");
-  MemoWatch memos;
   const fs::path firmware = dir / "Firmware" / "SIMDRIVE_V1S3.h86";
   AnswerFile(firmware);
   Trigger(TTreeAppAction::Download);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !memos.closed.empty(); }, 15000)) << "the download's window went";
-  const MemoAtClose& memo = memos.closed.front();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return ShownMemos().size() == 1 && ShownMemos().front().action == "Download complete"; }, 15000))
+      << "the download's window stays with its end";
+  const MemoShown memo = ShownMemos().front();
   EXPECT_EQ(memo.caption, "Download");
   EXPECT_TRUE(memo.progressShown);
   EXPECT_EQ(memo.progress, 100);
@@ -262,15 +256,20 @@ TEST_F(TreeActions, DownloadFromTheWindowLandsInFlashWithItsProgress) {
       << "the download erased the flash";
   EXPECT_TRUE(MessageBoxTexts().empty()) << MessageBoxTexts().front();
 
-  // A download the drive refuses on the way says so; its window goes as well.
+  // A download the drive refuses on the way says so; its window stays with
+  // the last step it took.
   ASSERT_EQ(sim.Control("fail 0x32 0x06 1"), "OK");
   Trigger(TTreeAppAction::Download);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !MessageBoxTexts().empty(); }, 10000));
   const std::string told = MessageBoxTexts().front();
   EXPECT_EQ(told.rfind("firmware download script failed (", 0), 0u) << told;
   EXPECT_NE(told.find("writing the block at $012000 failed (result 6)"), std::string::npos) << told;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return memos.closed.size() == 2; }, 3000));
-  EXPECT_NE(memos.closed.back().action, "Download complete");
+  const std::vector<MemoShown> shown = ShownMemos();
+  ASSERT_EQ(shown.size(), 2u);
+  const auto stopped = std::find_if(shown.begin(), shown.end(),
+                                    [](const MemoShown& m) { return m.action != "Download complete"; });
+  ASSERT_NE(stopped, shown.end());
+  EXPECT_EQ(stopped->action, "Writing 4096 bytes at $012000");
   CloseMessageBoxes();
 
   // The status is polled again after the downloads: the commands follow the drive.

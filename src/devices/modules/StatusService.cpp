@@ -212,6 +212,9 @@ void TStatusService::StartSetupScript() {
     start.OnEnd = [this](bool failed, const std::string& message) { SetupEnded(failed, message); };
     scriptRunning_ = true;
     scriptTicket_ = starter->StartScript(std::move(start));
+    // Taken: a download asked for while this one runs is the next request,
+    // not lost when this one ends.
+    setupRequested_ = false;
   } catch (const std::exception& e) {
     // The poll goes on; only the download is lost, and the engineer who
     // asked for it is told.
@@ -233,7 +236,6 @@ void TStatusService::SetupEnded(bool failed, const std::string& message) {
     DebugWarning(text);
     devices::ShowMessage(text);
   }
-  setupRequested_ = false;
   if (pollState_ == psOutstanding) pollState_ = psIdle;
   signal_.SetState(true);
 }

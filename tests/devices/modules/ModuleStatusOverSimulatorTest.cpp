@@ -210,15 +210,20 @@ TEST_F(DriveDevice, TheDownloadScriptGetsTheFileAndTheDevice) {
   TStatusService& status = Status();
   status.Setup(dir.path + "/Firmware/fw.h86", true);
   ASSERT_TRUE(PumpUntil([&] { return !starter.started.empty(); }, 3000));
-  const TScriptStart& start = starter.started[0];
+  const TScriptStart start = starter.started[0];  // a copy: the list grows below
   EXPECT_EQ(start.ScriptName, "PackInst\\Load.sct");
   EXPECT_EQ(start.Parameter, dir.path + "/Firmware/fw.h86");
   EXPECT_EQ(start.UserDictionary, (std::vector<std::pair<std::string, std::string>>{{"DeviceName", "Box1"}}));
   EXPECT_TRUE(start.Debug);
   EXPECT_EQ(status.PollState(), TStatusService::psOutstanding);  // no polls while the script runs
 
+  // A download asked for while one runs comes next, not lost at its end.
+  status.Setup(dir.path + "/Firmware/next.h86", false);
   start.OnEnd(false, "");
+  ASSERT_TRUE(PumpUntil([&] { return starter.started.size() == 2; }, 3000));
+  EXPECT_EQ(starter.started[1].Parameter, dir.path + "/Firmware/next.h86");
   EXPECT_FALSE(status.SetupRequested());
+  starter.started[1].OnEnd(false, "");
   EXPECT_TRUE(shown.empty()) << "a download that went through is not a message";
   ASSERT_EQ(sim.Control("status running=1").rfind("OK", 0), 0u);
   EXPECT_TRUE(PumpUntil([&] { return status.IsRunning(); }, 3000));  // polling again
