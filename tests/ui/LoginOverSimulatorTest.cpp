@@ -4,6 +4,10 @@
 // logout no device is left and the program holds the line no more; a drive
 // that does not answer ends in a message and no device; a logout while
 // requests are still on the line is safe, and the port can be used again.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QPixmap>
@@ -12,6 +16,7 @@
 #include "app/ModelItem.h"
 #include "devices/Device.h"
 #include "devices/modules/ModuleService.h"
+#include "talk/PortMap.h"
 #include "tests/ui/ProgramOverSimulator.h"
 
 namespace {
@@ -71,6 +76,35 @@ TEST_F(LoginWindow, ASilentDriveEndsInAMessageAndNoDevice) {
   CloseMessageBoxes();
 
   // The drive answers again: the same port logs in.
+  ASSERT_TRUE(LoginThroughDialog("Drive on serial line", "COM1", "Axis X"));
+  EXPECT_TRUE(WaitStarted("BOX1", 15000));
+}
+
+// A port that is not there, or that another program holds, ends the login
+// in the port's message and leaves no device (the reason is in the debug
+// log); freed, the port logs in.
+TEST_F(LoginWindow, AMissingOrBusyPortEndsInAMessageAndNoDevice) {
+  const auto failedLogin = [&] {
+    EXPECT_TRUE(LoginThroughDialog("Drive on serial line", "COM1", "Axis X"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !MessageBoxTexts().empty(); }, 10000)) << "no message";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Devices().DeviceCount() == 0 && Form().MainState() == msIdle; }, 10000))
+        << "a device was left behind";
+    const std::vector<std::string> texts = MessageBoxTexts();
+    const std::string text = texts.empty() ? std::string() : texts.front();
+    CloseMessageBoxes();
+    EXPECT_NE(text.find("OpenPort: can't open port COM1"), std::string::npos) << text;
+  };
+
+  TPortMap::Program().Set("COM1", "/nonexistent/dravoneth-port");
+  failedLogin();
+
+  TPortMap::Program().Set("COM1", sim.Link());
+  const int holder = ::open(sim.Link().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  failedLogin();
+  ::close(holder);
+
   ASSERT_TRUE(LoginThroughDialog("Drive on serial line", "COM1", "Axis X"));
   EXPECT_TRUE(WaitStarted("BOX1", 15000));
 }
