@@ -114,7 +114,7 @@ double TSLCollection::GetRealAtIndex(int index) const {
 
 void TSLCollection::SetStringAtIndex(int index, std::string text) {
   if (index >= 0 && index < GetCount()) {
-    if (auto* existing = dynamic_cast<TSLString*>(GetObjAtIndex(index))) {
+    if (auto* existing = SLCast<TSLString>(GetObjAtIndex(index))) {
       existing->SetText(std::move(text));
       return;
     }
@@ -124,7 +124,7 @@ void TSLCollection::SetStringAtIndex(int index, std::string text) {
 
 void TSLCollection::SetRealAtIndex(int index, double value) {
   if (index >= 0 && index < GetCount()) {
-    if (auto* existing = dynamic_cast<TSLDouble*>(GetObjAtIndex(index))) {
+    if (auto* existing = SLCast<TSLDouble>(GetObjAtIndex(index))) {
       existing->SetReal(value);
       return;
     }

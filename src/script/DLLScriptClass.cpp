@@ -56,11 +56,11 @@ int PopText(void* context, char* buf, int cap, bool name) {
     TSLObject* top = api.TopObject();
     std::string text;
     if (name) {
-      auto* ident = dynamic_cast<TSLIdent*>(top);
+      auto* ident = SLCast<TSLIdent>(top);
       if (ident == nullptr) api.PopName();  // raises the typecast error
       text = ident->GetName();
     } else {
-      auto* string = dynamic_cast<TSLString*>(top);
+      auto* string = SLCast<TSLString>(top);
       if (string == nullptr) api.PopString();
       text = string->GetText();
     }

@@ -50,18 +50,38 @@ double RealOp(Op op, double a, double b) {
 
 template <Op op>
 void IntLeft(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
+  // Two integers, the commonest case of loops and counters, straight from
+  // the stack.
+  const std::vector<TSLObject*>& entries = c.OperandStack().Stack()->Entries();
+  const size_t count = entries.size();
+  if (count >= 2) {
+    TSLObject* top = entries[count - 1];
+    TSLObject* below = entries[count - 2];
+    if (top != nullptr && below != nullptr && top->HasKind(kSLKindLongint) && below->HasKind(kSLKindLongint)) {
+      auto* left = static_cast<TSLLongint*>(below);
+      const int64_t value = IntOp(op, left->GetInteger(), static_cast<TSLLongint*>(top)->GetInteger());
+      // In place when only the stack holds the left operand (as ReplaceInt).
+      if (left->GetRefCount() == 1 && left->GetDbgInfo() == nullptr) {
+        left->SetInteger(value);
+        c.OperandStack().Stack()->DropTop();
+      } else {
+        ReplaceInt(c, 2, value);
+      }
+      return;
+    }
+  }
   TSLNumber& right = Right(c, s);
   const int64_t left = Int(c, s, 1);
-  if (auto* integer = dynamic_cast<TSLLongint*>(&right))
-    Replace(c, 2, new TSLLongint(false, IntOp(op, left, integer->GetInteger())));
+  if (auto* integer = SLCast<TSLLongint>(&right))
+    ReplaceInt(c, 2, IntOp(op, left, integer->GetInteger()));
   else
-    Replace(c, 2, new TSLDouble(false, Finite(s, RealOp(op, static_cast<double>(left), right.GetReal()))));
+    ReplaceReal(c, 2, Finite(s, RealOp(op, static_cast<double>(left), right.GetReal())));
 }
 
 template <Op op>
 void RealLeft(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const double right = Right(c, s).GetReal();
-  Replace(c, 2, new TSLDouble(false, Finite(s, RealOp(op, Real(c, s, 1), right))));
+  ReplaceReal(c, 2, Finite(s, RealOp(op, Real(c, s, 1), right)));
 }
 
 void AddStrings(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
@@ -78,44 +98,44 @@ void Div(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const double right = Right(c, s).GetReal();
   const double left = Number(c, s, 1).GetReal();
   if (right == 0) Fail(s, "division by zero");
-  Replace(c, 2, new TSLDouble(false, Finite(s, left / right)));
+  ReplaceReal(c, 2, Finite(s, left / right));
 }
 
 void IDiv(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const int64_t b = Int(c, s, 0), a = Int(c, s, 1);
   if (b == 0) Fail(s, "division by zero");
-  Replace(c, 2, new TSLLongint(false, (b == -1) ? Wrap(0 - static_cast<uint64_t>(a)) : a / b));
+  ReplaceInt(c, 2, (b == -1) ? Wrap(0 - static_cast<uint64_t>(a)) : a / b);
 }
 
 void Mod(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const int64_t b = Int(c, s, 0), a = Int(c, s, 1);
   if (b == 0) Fail(s, "division by zero");
-  Replace(c, 2, new TSLLongint(false, (b == -1) ? 0 : a % b));
+  ReplaceInt(c, 2, (b == -1) ? 0 : a % b);
 }
 
 void NegInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLLongint(false, Wrap(0 - static_cast<uint64_t>(Int(c, s, 0)))));
+  ReplaceInt(c, 1, Wrap(0 - static_cast<uint64_t>(Int(c, s, 0))));
 }
 void NegReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLDouble(false, -Real(c, s, 0))); }
 void AbsInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const int64_t value = Int(c, s, 0);
-  Replace(c, 1, new TSLLongint(false, value < 0 ? Wrap(0 - static_cast<uint64_t>(value)) : value));
+  ReplaceInt(c, 1, value < 0 ? Wrap(0 - static_cast<uint64_t>(value)) : value);
 }
 void AbsReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLDouble(false, std::fabs(Real(c, s, 0))));
+  ReplaceReal(c, 1, std::fabs(Real(c, s, 0)));
 }
 
 void Sqrt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLDouble(false, Finite(s, std::sqrt(Number(c, s, 0).GetReal()))));
+  ReplaceReal(c, 1, Finite(s, std::sqrt(Number(c, s, 0).GetReal())));
 }
 
 // Integers stay as they are; reals go through the rounding function.
 template <double (*round)(double)>
 void RoundReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLLongint(false, ToInteger(s, round(Real(c, s, 0)))));
+  ReplaceInt(c, 1, ToInteger(s, round(Real(c, s, 0))));
 }
 void KeepInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLLongint(false, Int(c, s, 0)));
+  ReplaceInt(c, 1, Int(c, s, 0));
 }
 double Ceil(double v) { return std::ceil(v); }
 double Floor(double v) { return std::floor(v); }
@@ -133,17 +153,17 @@ void Power(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
     base *= base;
     exponent >>= 1;
   }
-  Replace(c, 2, new TSLLongint(false, Wrap(result)));
+  ReplaceInt(c, 2, Wrap(result));
 }
 
 void Exp(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const double exponent = Real(c, s, 0);
-  Replace(c, 2, new TSLDouble(false, Finite(s, std::pow(Real(c, s, 1), exponent))));
+  ReplaceReal(c, 2, Finite(s, std::pow(Real(c, s, 1), exponent)));
 }
 
 template <double (*function)(double)>
 void RealFunction(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLDouble(false, Finite(s, function(Real(c, s, 0)))));
+  ReplaceReal(c, 1, Finite(s, function(Real(c, s, 0))));
 }
 double Ln(double v) { return std::log(v); }
 double Log2(double v) { return std::log2(v); }
@@ -154,12 +174,12 @@ double Cos(double v) { return std::cos(v); }
 void LogX(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const double x = static_cast<double>(Int(c, s, 0));
   const double base = static_cast<double>(Int(c, s, 1));
-  Replace(c, 2, new TSLDouble(false, Finite(s, std::log(x) / std::log(base))));
+  ReplaceReal(c, 2, Finite(s, std::log(x) / std::log(base)));
 }
 
 void ATan(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const double x = Real(c, s, 0);
-  Replace(c, 2, new TSLDouble(false, std::atan2(Real(c, s, 1), x)));
+  ReplaceReal(c, 2, std::atan2(Real(c, s, 1), x));
 }
 
 int64_t ShiftCount(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
@@ -170,24 +190,24 @@ int64_t ShiftCount(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 void Shl(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const int64_t n = ShiftCount(c, s);
   const uint64_t value = static_cast<uint64_t>(Int(c, s, 1));
-  Replace(c, 2, new TSLLongint(false, n >= 64 ? 0 : Wrap(value << n)));
+  ReplaceInt(c, 2, n >= 64 ? 0 : Wrap(value << n));
 }
 void Shr(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const int64_t n = ShiftCount(c, s);
   const uint64_t value = static_cast<uint64_t>(Int(c, s, 1));
-  Replace(c, 2, new TSLLongint(false, n >= 64 ? 0 : Wrap(value >> n)));
+  ReplaceInt(c, 2, n >= 64 ? 0 : Wrap(value >> n));
 }
 
 enum class Logic { kAnd, kOr, kXor };
 template <Logic op>
 void IntLogic(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const int64_t b = Int(c, s, 0), a = Int(c, s, 1);
-  Replace(c, 2, new TSLLongint(false, op == Logic::kAnd ? (a & b) : op == Logic::kOr ? (a | b) : (a ^ b)));
+  ReplaceInt(c, 2, op == Logic::kAnd ? (a & b) : op == Logic::kOr ? (a | b) : (a ^ b));
 }
 template <Logic op>
 void BoolLogic(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const bool b = Bool(c, s, 0), a = Bool(c, s, 1);
-  Replace(c, 2, new TSLBoolean(false, op == Logic::kAnd ? (a && b) : op == Logic::kOr ? (a || b) : (a != b)));
+  ReplaceBool(c, 2, op == Logic::kAnd ? (a && b) : op == Logic::kOr ? (a || b) : (a != b));
 }
 void NotInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLLongint(false, ~Int(c, s, 0))); }
 void NotBool(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLBoolean(false, !Bool(c, s, 0))); }

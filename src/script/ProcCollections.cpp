@@ -24,10 +24,10 @@ void CArr(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 }
 
 void CountArray(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLLongint(false, Array(c, s, 0).GetCount()));
+  ReplaceInt(c, 1, Array(c, s, 0).GetCount());
 }
 void CountDict(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLLongint(false, Arg<TSLDictionary>(c, s, 0, "TSLDictionary").GetCount()));
+  ReplaceInt(c, 1, Arg<TSLDictionary>(c, s, 0, "TSLDictionary").GetCount());
 }
 
 void GetArray(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {

@@ -11,7 +11,7 @@ namespace {
 
 // Three-way order of the operands below the top (first) and on top (second).
 int Order(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  if (dynamic_cast<TSLNumber*>(Any(c, s, 0)) != nullptr) {
+  if (SLCast<TSLNumber>(Any(c, s, 0)) != nullptr) {
     const double second = Number(c, s, 0).GetReal(), first = Number(c, s, 1).GetReal();
     return first < second ? -1 : first > second ? 1 : 0;
   }
@@ -23,14 +23,24 @@ int Order(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 // Comparing with NaN is false for every order.
 bool HasNaN(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   for (int i = 0; i < 2; ++i)
-    if (auto* real = dynamic_cast<TSLDouble*>(Any(c, s, i)); real && std::isnan(real->GetReal())) return true;
+    if (auto* real = SLCast<TSLDouble>(Any(c, s, i)); real && std::isnan(real->GetReal())) return true;
   return false;
 }
 
 template <bool (*accept)(int)>
 void Compare(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
+  // Two integers, the commonest case, compared as Order compares them.
+  const std::vector<TSLObject*>& operands = c.OperandStack().Stack()->Entries();
+  const size_t count = operands.size();
+  if (count >= 2 && operands[count - 1] != nullptr && operands[count - 2] != nullptr &&
+      operands[count - 1]->HasKind(kSLKindLongint) && operands[count - 2]->HasKind(kSLKindLongint)) {
+    const auto second = static_cast<double>(static_cast<TSLLongint*>(operands[count - 1])->GetInteger());
+    const auto first = static_cast<double>(static_cast<TSLLongint*>(operands[count - 2])->GetInteger());
+    ReplaceBool(c, 2, accept(first < second ? -1 : first > second ? 1 : 0));
+    return;
+  }
   const int order = Order(c, s);
-  Replace(c, 2, new TSLBoolean(false, !HasNaN(c, s) && accept(order)));
+  ReplaceBool(c, 2, !HasNaN(c, s) && accept(order));
 }
 bool Lt(int order) { return order < 0; }
 bool Le(int order) { return order <= 0; }

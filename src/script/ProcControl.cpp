@@ -21,11 +21,12 @@ void If(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 }
 
 void IfElse(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  TSLRef<TSLBlock> otherwise(&Block(c, s, 0));
-  TSLRef<TSLBlock> then(&Block(c, s, 1));
+  TSLBlock& otherwise = Block(c, s, 0);
+  TSLBlock& then = Block(c, s, 1);
   const bool condition = Bool(c, s, 2);
+  TSLRef<TSLBlock> chosen(condition ? &then : &otherwise);
   Drop(c, 3);
-  RunBlock(c, condition ? then : otherwise);
+  chosen->Execute(c);
 }
 
 template <class Key>
@@ -36,17 +37,17 @@ void Case(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   Drop(c, 3);
   for (int i = 0; i + 1 < pairs->GetCount(); i += 2) {
     TSLObject* key = pairs->GetObjAtIndex(i);
-    if (auto* ident = dynamic_cast<TSLIdent*>(key)) key = c.Lookup(ident->GetName());
+    if (auto* ident = SLCast<TSLIdent>(key)) key = c.Lookup(ident->GetName());
     bool equal = false;
     if constexpr (std::is_same_v<Key, TSLLongint>) {
-      auto* number = dynamic_cast<TSLLongint*>(key);
+      auto* number = SLCast<TSLLongint>(key);
       equal = number != nullptr && number->GetInteger() == value->GetInteger();
     } else {
-      auto* text = dynamic_cast<TSLString*>(key);
+      auto* text = SLCast<TSLString>(key);
       equal = text != nullptr && text->GetText() == value->GetText();
     }
     if (equal) {
-      auto* block = dynamic_cast<TSLBlock*>(pairs->GetObjAtIndex(i + 1));
+      auto* block = SLCast<TSLBlock>(pairs->GetObjAtIndex(i + 1));
       if (block == nullptr) WrongClass(s, "TSLBlock", pairs->GetObjAtIndex(i + 1));
       RunBlock(c, TSLRef<TSLBlock>(block));
       return;
@@ -83,7 +84,7 @@ void Loop(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 void For(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   TSLRef<TSLBlock> body(&Block(c, s, 0));
   TSLTokenizer* loop;
-  if (auto* limit = dynamic_cast<TSLLongint*>(Any(c, s, 1))) {
+  if (auto* limit = SLCast<TSLLongint>(Any(c, s, 1))) {
     const int64_t step = Number(c, s, 2).GetInteger();
     const int64_t start = Number(c, s, 3).GetInteger();
     loop = new TSLForTokenizer(false, body.get(), start, step, limit->GetInteger());

@@ -12,7 +12,7 @@ using namespace slops;
 namespace {
 
 void CviReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLLongint(false, Arg<TSLDouble>(c, s, 0, "TSLDouble").GetInteger()));
+  ReplaceInt(c, 1, Arg<TSLDouble>(c, s, 0, "TSLDouble").GetInteger());
 }
 void CviInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLLongint(false, Int(c, s, 0))); }
 void CviStr(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
@@ -25,7 +25,7 @@ void CvrReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replac
 void CvrInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   // From the low 32 bits taken as a signed value.
   const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Int(c, s, 0))));
-  Replace(c, 1, new TSLDouble(false, low));
+  ReplaceReal(c, 1, low);
 }
 void CvrStr(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   TSLRef<TSLDouble> value(new TSLDouble(false));
@@ -43,10 +43,10 @@ void CvsIdent(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 void Cvn(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLIdent(false, Str(c, s, 0))); }
 
 void ChkI(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLBoolean(false, sltext::ParseInteger(Str(c, s, 0)).status == sltext::ParseStatus::kOk));
+  ReplaceBool(c, 1, sltext::ParseInteger(Str(c, s, 0)).status == sltext::ParseStatus::kOk);
 }
 void ChkR(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLBoolean(false, sltext::ParseReal(Str(c, s, 0)).status == sltext::ParseStatus::kOk));
+  ReplaceBool(c, 1, sltext::ParseReal(Str(c, s, 0)).status == sltext::ParseStatus::kOk);
 }
 
 constexpr std::string_view kBase36 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -99,7 +99,7 @@ int64_t FromDigits(std::string_view text, uint64_t base, DigitOf digitOf, const 
 void CvRI(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const auto base = static_cast<uint64_t>(CheckedBase(Int(c, s, 0)));
   const int64_t value = FromDigits(Str(c, s, 1), base, Char36ToInt, "StrBaseXToInt");
-  Replace(c, 2, new TSLLongint(false, value));
+  ReplaceInt(c, 2, value);
 }
 
 void CvRLS(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
@@ -112,7 +112,7 @@ void CvRLI(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
   };
   const int64_t value = FromDigits(Str(c, s, 0), kBase35.size(), digitOf, "StrChArrToInt");
-  Replace(c, 1, new TSLLongint(false, value));
+  ReplaceInt(c, 1, value);
 }
 
 }  // namespace

@@ -52,17 +52,17 @@ void Undef(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 
 void Known(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const bool known = Dict(c, s, 1).NameExists(Name(c, s, 0));
-  Replace(c, 2, new TSLBoolean(false, known));
+  ReplaceBool(c, 2, known);
 }
 
 void GKnown(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const bool known = c.Resolve(Name(c, s, 0)).found;
-  Replace(c, 1, new TSLBoolean(false, known));
+  ReplaceBool(c, 1, known);
 }
 
 void NKnown(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const bool known = c.Namespaces().NameExists(Str(c, s, 0));
-  Replace(c, 1, new TSLBoolean(false, known));
+  ReplaceBool(c, 1, known);
 }
 
 void CNamespace(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {

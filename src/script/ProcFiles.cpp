@@ -116,7 +116,7 @@ void FileGetAttr(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const std::string path = Existing(Str(c, s, 0));
   struct stat info {};
   const int64_t bits = (path.empty() || ::stat(path.c_str(), &info) != 0) ? -1 : Attributes(path, info);
-  Replace(c, 1, new TSLLongint(false, bits));
+  ReplaceInt(c, 1, bits);
 }
 
 std::string Absolute(const std::string& path) {

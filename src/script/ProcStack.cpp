@@ -17,9 +17,7 @@ void Dup(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 
 void Exch(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   Need(c, s, 2);
-  TSLRef<TSLObject> top(Any(c, s, 0));
-  Drop(c, 1);
-  c.OperandStack().InsertAt(0, top.get());
+  c.OperandStack().Stack()->ExchangeTop();
 }
 
 void Index(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
@@ -43,7 +41,7 @@ void ObjToInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   TSLObject* object = Any(c, s, 0);
   if (object == nullptr) Fail(s, "nil has no handle");
   const int64_t handle = c.HandleOf(object);
-  Replace(c, 1, new TSLLongint(false, handle));
+  ReplaceInt(c, 1, handle);
 }
 
 void IntToObj(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {

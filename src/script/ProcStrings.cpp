@@ -7,7 +7,7 @@ using namespace slops;
 namespace {
 
 void Length(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Replace(c, 1, new TSLLongint(false, static_cast<int64_t>(Str(c, s, 0).size())));
+  ReplaceInt(c, 1, static_cast<int64_t>(Str(c, s, 0).size()));
 }
 
 void GetSubStr(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
@@ -77,7 +77,7 @@ void Chr(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 void Ord(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const std::string& text = Str(c, s, 0);
   if (text.size() != 1) throw ESLScriptError("operand must be of type char (string with length 1)");
-  Replace(c, 1, new TSLLongint(false, static_cast<unsigned char>(text[0])));
+  ReplaceInt(c, 1, static_cast<unsigned char>(text[0]));
 }
 
 }  // namespace

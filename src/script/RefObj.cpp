@@ -20,16 +20,23 @@ TRefObjManager& BuiltInManager() {
 }
 }  // namespace
 
+// Hands the process-wide balance from the current manager to next: the
+// outgoing one keeps its figure, the incoming one continues from its own.
+void MakeCurrent(TRefObjManager* next) {
+  if (g_currentManager == next) return;
+  if (g_currentManager != nullptr) g_currentManager->refCount_ = g_refBalance - g_currentManager->refBase_;
+  next->refBase_ = g_refBalance - next->refCount_;
+  g_currentManager = next;
+}
+
 TRefObjManager& UseBuiltInManager() {
-  g_currentManager = &BuiltInManager();
+  MakeCurrent(&BuiltInManager());
   return *g_currentManager;
 }
 
 }  // namespace detail
 
-void SetRefObjManager(TRefObjManager* manager) {
-  detail::g_currentManager = manager ? manager : &detail::BuiltInManager();
-}
+void SetRefObjManager(TRefObjManager* manager) { detail::MakeCurrent(manager ? manager : &detail::BuiltInManager()); }
 
 }  // namespace slruntime
 
@@ -46,9 +53,8 @@ TRefObj::~TRefObj() { --slruntime::RefObjManager().objectCount_; }
 void TRefObj::ReleaseLast() {
   if (refCount_ == 0) throw Exception(std::string(ClassName()) + ".Release: reference counter is zero");
   --refCount_;
-  TRefObjManager& manager = slruntime::RefObjManager();
-  --manager.refCount_;
-  if (refCount_ == 0) manager.Destroy(this);
+  --slruntime::detail::g_refBalance;
+  if (refCount_ == 0) slruntime::RefObjManager().Destroy(this);
 }
 
 void TRefObj::AutoRelease() {
@@ -63,6 +69,10 @@ void TRefObj::Free() {
 }
 
 TRefObjManager::TRefObjManager() { pool_.reserve(kInitialPoolCapacity); }
+
+int32_t TRefObjManager::RefCount() const {
+  return slruntime::detail::g_currentManager == this ? slruntime::detail::g_refBalance - refBase_ : refCount_;
+}
 
 TRefObjManager::~TRefObjManager() {
   try {

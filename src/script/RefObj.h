@@ -15,6 +15,10 @@
 
 class TRefObjManager;
 
+namespace slruntime::detail {
+void MakeCurrent(TRefObjManager* next);
+}  // namespace slruntime::detail
+
 class TRefObj {
  public:
   TRefObj(const TRefObj&) = delete;
@@ -74,12 +78,13 @@ class TRefObjManager {
 
   // Live objects: created minus destroyed.
   int32_t ObjectCount() const { return objectCount_; }
-  // Retains minus releases.
-  int32_t RefCount() const { return refCount_; }
+  // Retains minus releases while this manager was the current one.
+  int32_t RefCount() const;
   size_t PoolCount() const { return pool_.size(); }
 
  private:
   friend class TRefObj;
+  friend void slruntime::detail::MakeCurrent(TRefObjManager* next);
   void AddToPool(TRefObj* object);
   // Destruction is iterative: an object that dies while another is being
   // destroyed (a container releasing its entries) waits in a list, so a
@@ -92,6 +97,9 @@ class TRefObjManager {
   bool destroying_ = false;
   bool drainRunning_ = false;
   int32_t objectCount_ = 0;
+  // While current: the process-wide balance when the count was last taken
+  // over (RefCount is the balance minus it); otherwise the frozen count.
+  int32_t refBase_ = 0;
   int32_t refCount_ = 0;
 };
 
@@ -108,6 +116,10 @@ namespace detail {
 // The current manager; nullptr until the first use installs the built-in one.
 extern TRefObjManager* g_currentManager;
 TRefObjManager& UseBuiltInManager();
+// Retains minus releases of the whole process: one counter at a fixed
+// address, so counting costs no lookup of the manager; the current manager
+// reads its own figure from it.
+inline int32_t g_refBalance = 0;
 }  // namespace detail
 
 inline TRefObjManager& RefObjManager() {
@@ -119,13 +131,13 @@ inline TRefObjManager& RefObjManager() {
 
 inline void TRefObj::Retain() {
   ++refCount_;
-  ++slruntime::RefObjManager().refCount_;
+  ++slruntime::detail::g_refBalance;
 }
 
 inline void TRefObj::Release() {
   if (refCount_ > 1) {
     --refCount_;
-    --slruntime::RefObjManager().refCount_;
+    --slruntime::detail::g_refBalance;
     return;
   }
   ReleaseLast();

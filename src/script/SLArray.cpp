@@ -94,7 +94,7 @@ TSLObject* TSLArray::CopyWith(TSLCopier& copier) {
 }
 
 bool TSLArray::IsKindOfReceiver(const TSLObject* other) const {
-  return dynamic_cast<const TSLArray*>(other) != nullptr;
+  return SLCast<TSLArray>(other) != nullptr;
 }
 
 // TSLBlock
@@ -102,7 +102,7 @@ bool TSLArray::IsKindOfReceiver(const TSLObject* other) const {
 void TSLBlock::Execute(TSLContext& context) { context.PushBlockTokenizer(*this); }
 
 bool TSLBlock::IsKindOfReceiver(const TSLObject* other) const {
-  return dynamic_cast<const TSLBlock*>(other) != nullptr;
+  return SLCast<TSLBlock>(other) != nullptr;
 }
 
 // TSLProcedure
@@ -110,7 +110,7 @@ bool TSLBlock::IsKindOfReceiver(const TSLObject* other) const {
 void TSLProcedure::Execute(TSLContext& context) { context.PushProcedureTokenizer(*this); }
 
 bool TSLProcedure::IsKindOfReceiver(const TSLObject* other) const {
-  return dynamic_cast<const TSLProcedure*>(other) != nullptr;
+  return SLCast<TSLProcedure>(other) != nullptr;
 }
 
 // TSLStack
@@ -142,9 +142,7 @@ int TSLStack::IndexOfObject(const TSLObject* object) const {
   return position < 0 ? -1 : GetCount() - 1 - position;
 }
 
-void TSLStack::Push(TSLObject* object) { SetEntryAt(GetCount(), object); }
-
-TSLObject* TSLStack::Pop(bool handOut) {
+TSLObject* TSLStack::PopChecked(bool handOut) {
   TSLObject* top = nullptr;
   if (handOut) {
     top = GetObjAtIndex(0);

@@ -3,6 +3,7 @@
 // TSLBlock and TSLProcedure that the interpreter executes, and TSLStack, an
 // array addressed from its top. Each holds one reference to every non-nil
 // entry.
+#include <utility>
 #include <vector>
 
 #include "script/Composite.h"
@@ -11,7 +12,7 @@ class TSLArray : public TSLCollection {
  public:
   static constexpr char kCompositeType = 'A';
 
-  explicit TSLArray(bool autoRelease) : TSLCollection(autoRelease) {}
+  explicit TSLArray(bool autoRelease) : TSLCollection(autoRelease) { AddKind(kSLKindArray); }
   const char* ClassName() const override { return "TSLArray"; }
 
   // Appends nil entries, or deletes from the end (DelObjAtIndex) down to count.
@@ -48,6 +49,17 @@ class TSLArray : public TSLCollection {
   [[noreturn]] void OutOfBounds(const char* operation, int index) const;
   // List positions, whatever the class's own indexing.
   TSLObject* EntryAt(int position, int reportedIndex) const;
+  // The stack's hot paths, without the checks (the caller made them).
+  void AppendEntry(TSLObject* object) {
+    entries_.push_back(object);
+    if (object) object->Retain();
+  }
+  void RemoveLastEntry() {
+    TSLObject* old = entries_.back();
+    entries_.pop_back();
+    if (old) old->Release();
+  }
+  void SwapLastEntries() { std::swap(entries_[entries_.size() - 1], entries_[entries_.size() - 2]); }
   void SetEntryAt(int position, TSLObject* object);
   void InsertEntryAt(int position, TSLObject* object);
   void DeleteEntryAt(int position);
@@ -62,7 +74,7 @@ class TSLBlock : public TSLArray {
  public:
   static constexpr char kCompositeType = 'B';
 
-  explicit TSLBlock(bool autoRelease) : TSLArray(autoRelease) {}
+  explicit TSLBlock(bool autoRelease) : TSLArray(autoRelease) { AddKind(kSLKindBlock); }
   const char* ClassName() const override { return "TSLBlock"; }
 
   bool IsExecutable() const override { return executable_; }
@@ -85,7 +97,7 @@ class TSLProcedure : public TSLBlock {
  public:
   static constexpr char kCompositeType = 'P';
 
-  explicit TSLProcedure(bool autoRelease) : TSLBlock(autoRelease) {}
+  explicit TSLProcedure(bool autoRelease) : TSLBlock(autoRelease) { AddKind(kSLKindProcedure); }
   const char* ClassName() const override { return "TSLProcedure"; }
 
   void Execute(TSLContext& context) override;
@@ -100,7 +112,7 @@ class TSLProcedure : public TSLBlock {
 // Index 0 is the top: stack index i is list position count - 1 - i, so
 // SetObjAtIndex(count, x) (and Add) puts x at the bottom. Object text lists
 // the entries top first, which Add rebuilds in the same order.
-class TSLStack : public TSLArray {
+class TSLStack final : public TSLArray {
  public:
   static constexpr char kCompositeType = 'S';
 
@@ -115,11 +127,21 @@ class TSLStack : public TSLArray {
   int IndexOfObject(const TSLObject* object) const override;
 
   // The new top; retained.
-  void Push(TSLObject* object);
+  void Push(TSLObject* object) { AppendEntry(object); }
   // Removes the top. With handOut the top is returned pooled (nil stays
   // nil); otherwise nullptr. An empty stack fails with the fetch message
   // (handOut) or the delete message.
-  TSLObject* Pop(bool handOut);
+  TSLObject* Pop(bool handOut) {
+    if (handOut || GetCount() == 0) return PopChecked(handOut);
+    RemoveLastEntry();
+    return nullptr;
+  }
+  // The entry at stack index (0 = top) without a range check.
+  TSLObject* At(int index) const { return Entries()[Entries().size() - 1 - static_cast<size_t>(index)]; }
+  // Exchanges the two top entries; the stack must hold two.
+  void ExchangeTop() { SwapLastEntries(); }
+  // Removes the top; the stack must not be empty.
+  void DropTop() { RemoveLastEntry(); }
 
   TSLComposite* Create() const override { return new TSLStack(false); }
   // Top first.
@@ -129,4 +151,7 @@ class TSLStack : public TSLArray {
 
  protected:
   bool IsKindOfReceiver(const TSLObject* other) const override;
+
+ private:
+  TSLObject* PopChecked(bool handOut);
 };

@@ -18,10 +18,14 @@ std::string ProcedureClassName(std::string_view scriptName) {
 }  // namespace
 
 TSLBuiltinProcedure::TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName, TSLProcedureBody body)
-    : TSLInternalProcedure(autoRelease), className_(ProcedureClassName(scriptName)), body_(body) {}
+    : TSLInternalProcedure(autoRelease), className_(ProcedureClassName(scriptName)), body_(body) {
+  AddKind(kSLKindBuiltinProcedure);
+}
 
 TSLBuiltinProcedure::TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName)
-    : TSLInternalProcedure(autoRelease), className_(ProcedureClassName(scriptName)) {}
+    : TSLInternalProcedure(autoRelease), className_(ProcedureClassName(scriptName)) {
+  AddKind(kSLKindBuiltinProcedure);
+}
 
 void TSLBuiltinProcedure::Execute(TSLContext& context) {
   auto* implementation = dynamic_cast<TSLContextImplementation*>(&context);
@@ -38,35 +42,59 @@ TSLPolymorphProcedure::TSLPolymorphProcedure(bool autoRelease, std::string_view 
   for (const Entry& entry : entries) Register(entry);
 }
 
+namespace {
+
+template <class T>
+bool TestIs(bool (*isA)(const TSLObject*), uint16_t& bit) {
+  if (isA != &SLIsA<T>) return false;
+  bit = TSLKindOf<T>::kBit;
+  return true;
+}
+
+uint16_t KindBitOfTest(bool (*isA)(const TSLObject*)) {
+  uint16_t bit = 0;
+  TestIs<TSLLongint>(isA, bit) || TestIs<TSLDouble>(isA, bit) || TestIs<TSLString>(isA, bit) ||
+      TestIs<TSLBoolean>(isA, bit) || TestIs<TSLIdent>(isA, bit) || TestIs<TSLArray>(isA, bit) ||
+      TestIs<TSLBlock>(isA, bit) || TestIs<TSLProcedure>(isA, bit) || TestIs<TSLDictionary>(isA, bit) ||
+      TestIs<TSLNumber>(isA, bit);
+  return bit;
+}
+
+}  // namespace
+
 void TSLPolymorphProcedure::Register(const Entry& entry) {
   if (count_ >= kMaxEntries) throw Exception("Procedure array has only " + std::to_string(kMaxEntries) + " entries");
+  kindBits_[count_] = KindBitOfTest(entry.isA);
   entries_[count_++] = entry;
 }
 
 void TSLPolymorphProcedure::Run(TSLContextImplementation& context) {
+  const std::vector<TSLObject*>& operands = context.OperandStack().Stack()->Entries();
+  const size_t count = operands.size();
   const TSLObject* inspected = nullptr;
   for (int i = 0; i < count_; ++i) {
-    inspected = slops::Any(context, *this, entries_[i].index);
-    if (entries_[i].isA(inspected)) {
+    const auto index = static_cast<size_t>(entries_[i].index);
+    if (index >= count) slops::Underflow(context, *this, entries_[i].index + 1);
+    inspected = operands[count - 1 - index];
+    const uint16_t bit = kindBits_[i];
+    if (bit != 0 ? inspected != nullptr && inspected->HasKind(bit) : entries_[i].isA(inspected)) {
       entries_[i].handler(context, *this);
       return;
     }
   }
+  NoEntryFor(inspected);
+}
+
+void TSLPolymorphProcedure::NoEntryFor(const TSLObject* inspected) const {
   throw Exception(std::string("Procedure '") + ClassName() + "' doesn't work on object with class " +
                   SLClassName(inspected));
 }
 
 namespace slops {
 
-void Need(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int count) {
+void Underflow(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int count) {
   const int have = context.OperandStack().Count();
-  if (have < count)
-    Fail(self, "stack underflow (" + std::to_string(count) + " operands needed, " + std::to_string(have) + " on the stack)");
-}
-
-TSLObject* Any(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int index) {
-  Need(context, self, index + 1);
-  return context.OperandStack().Peek(index);
+  Fail(self, "stack underflow (" + std::to_string(count) + " operands needed, " + std::to_string(have) + " on the stack)");
 }
 
 void WrongClass(const TSLBuiltinProcedure& self, const char* expected, const TSLObject* found) {
@@ -82,15 +110,11 @@ int IntIndex(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int inde
 
 const std::string& Name(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int index, bool stringToo) {
   TSLObject* object = Any(c, s, index);
-  if (auto* ident = dynamic_cast<TSLIdent*>(object)) return ident->GetName();
+  if (auto* ident = SLCast<TSLIdent>(object)) return ident->GetName();
   if (stringToo) {
-    if (auto* text = dynamic_cast<TSLString*>(object)) return text->GetText();
+    if (auto* text = SLCast<TSLString>(object)) return text->GetText();
   }
   WrongClass(s, "TSLIdent", object);
-}
-
-TSLBlock& Block(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int index) {
-  return Arg<TSLBlock>(c, s, index, "TSLBlock");
 }
 
 void Replace(TSLContextImplementation& c, int count, TSLObject* result) {
@@ -101,6 +125,11 @@ void Replace(TSLContextImplementation& c, int count, TSLObject* result) {
 
 TSLRef<TSLObject> Copy(TSLObject* object) {
   if (object == nullptr) return {};
+  // The commonest copies, as their CopyWith makes them, without a copier.
+  if (object->HasKind(kSLKindLongint))
+    return TSLRef<TSLObject>(new TSLLongint(false, static_cast<TSLLongint*>(object)->GetInteger()));
+  if (object->HasKind(kSLKindDouble))
+    return TSLRef<TSLObject>(new TSLDouble(false, static_cast<TSLDouble*>(object)->GetReal()));
   TSLCopier copier;
   TSLRef<TSLObject> copy(copier.Copy(object));
   copier.Commit();
@@ -147,4 +176,17 @@ void SLRegisterBuiltins(TSLDictionary& system) {
   slbuiltins::RegisterDialogs(system);
   system.AddObject("true", new TSLBoolean(false, true));
   system.AddObject("false", new TSLBoolean(false, false));
+  // The commonest procedures of loops and calls that keep their caller
+  // (TSLBuiltinProcedure::KeepsItsCaller): none of them changes a
+  // dictionary, an array's existing entries or the execution stack below
+  // its top.
+  static constexpr const char* kKeepCaller[] = {
+      "add", "sub", "mul", "div", "idiv", "mod", "neg", "abs", "and", "or", "xor", "not", "shl", "shr",
+      "eq", "ne", "lt", "le", "gt", "ge", "pop", "dup", "exch", "index", "cvi", "cvr", "cvs", "cvn",
+      "length", "if", "ifelse", "repeat", "loop", "for", "forall"};
+  for (const char* name : kKeepCaller) {
+    auto* procedure = SLCast<TSLBuiltinProcedure>(system.GetObjWithName(name));
+    if (procedure == nullptr) throw Exception(std::string("SLRegisterBuiltins: no built-in procedure ") + name);
+    procedure->SetKeepsItsCaller();
+  }
 }

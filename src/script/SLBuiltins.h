@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/Exception.h"
 #include "script/SLContextImpl.h"
@@ -26,14 +27,32 @@ class TSLBuiltinProcedure : public TSLInternalProcedure {
   TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName, TSLProcedureBody body);
   const char* ClassName() const override { return className_.c_str(); }
   void Execute(TSLContext& context) override;
+  // Execute for the interpreter, which knows its context's class; a plain
+  // body without the virtual call.
+  void ExecuteIn(TSLContextImplementation& context) {
+    if (body_ != nullptr)
+      body_(context, *this);
+    else
+      Run(context);
+  }
+  // True for a procedure that only reads, replaces and adds values on the
+  // operand stack or puts tokenizers on the execution stack: it never drops
+  // a dictionary entry, a code element or a tokenizer, so what its own run
+  // came from (the procedure and the name it was called by) stays held
+  // without the interpreter holding it.
+  bool KeepsItsCaller() const { return keepsItsCaller_; }
+  void SetKeepsItsCaller() { keepsItsCaller_ = true; }
 
  protected:
+  // Without a body: the subclass overrides Run (ExecuteIn calls a body
+  // directly).
   TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName);
   virtual void Run(TSLContextImplementation& context);
 
  private:
   std::string className_;
   TSLProcedureBody body_ = nullptr;
+  bool keepsItsCaller_ = false;
 };
 
 // Chooses the body by the class of one operand: the first table entry whose
@@ -55,13 +74,17 @@ class TSLPolymorphProcedure : public TSLBuiltinProcedure {
  private:
   // Fails with "Procedure array has only 7 entries" past the table's size.
   void Register(const Entry& entry);
+  [[noreturn, gnu::cold]] void NoEntryFor(const TSLObject* inspected) const;
   Entry entries_[kMaxEntries] = {};
+  // The class bit of an entry whose test is SLIsA of a tagged class (0:
+  // call the test), so the common dispatch calls nothing.
+  uint16_t kindBits_[kMaxEntries] = {};
   int count_ = 0;
 };
 
 template <class T>
 bool SLIsA(const TSLObject* object) {
-  return dynamic_cast<const T*>(object) != nullptr;
+  return SLCast<T>(object) != nullptr;
 }
 
 // Fills the system dictionary: every built-in procedure plus true and false.
@@ -69,15 +92,21 @@ void SLRegisterBuiltins(TSLDictionary& system);
 
 namespace slops {
 
+[[noreturn]] void Underflow(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int count);
 // Fails unless the stack holds at least count operands.
-void Need(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int count);
-TSLObject* Any(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int index);
+inline void Need(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int count) {
+  if (context.OperandStack().Count() < count) Underflow(context, self, count);
+}
+inline TSLObject* Any(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int index) {
+  Need(context, self, index + 1);
+  return context.OperandStack().Stack()->At(index);
+}
 [[noreturn]] void WrongClass(const TSLBuiltinProcedure& self, const char* expected, const TSLObject* found);
 
 template <class T>
 T& Arg(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int index, const char* expected) {
   TSLObject* object = Any(context, self, index);
-  auto* typed = dynamic_cast<T*>(object);
+  auto* typed = SLCast<T>(object);
   if (typed == nullptr) WrongClass(self, expected, object);
   return *typed;
 }
@@ -102,9 +131,17 @@ int IntIndex(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int inde
 // A name operand: an identifier's name (or, where allowed, a string).
 const std::string& Name(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int index, bool stringToo = false);
 // A TSLBlock (procedures included).
-TSLBlock& Block(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int index);
+inline TSLBlock& Block(TSLContextImplementation& c, const TSLBuiltinProcedure& s, int index) {
+  return Arg<TSLBlock>(c, s, index, "TSLBlock");
+}
 
 inline void Drop(TSLContextImplementation& c, int count) {
+  TSLStack& stack = *c.OperandStack().Stack();
+  if (stack.GetCount() >= count) {
+    for (int i = 0; i < count; ++i) stack.DropTop();
+    return;
+  }
+  // Down to the empty stack's error.
   for (int i = 0; i < count; ++i) c.OperandStack().Pop(false);
 }
 inline void Push(TSLContextImplementation& c, TSLObject* object) { c.OperandStack().Push(object); }
@@ -118,6 +155,41 @@ inline void PushName(TSLContextImplementation& c, std::string name) {
 
 // Drops count operands and pushes result (held across the drop).
 void Replace(TSLContextImplementation& c, int count, TSLObject* result);
+
+// Drops count operands (the caller has read them) and pushes a new T
+// holding value. When the deepest of them is already exactly a T that only
+// the operand stack holds (no other holder, no debug information), it takes
+// the value in place instead: nobody can tell the difference, and the hot
+// arithmetic of loops allocates nothing.
+template <class T, class V>
+void ReplaceWith(TSLContextImplementation& c, int count, V value) {
+  static_assert(std::is_final_v<T>, "a descendant would lose its class in place");
+  TSLStack& stack = *c.OperandStack().Stack();
+  TSLObject* deepest = c.OperandStack().Peek(count - 1);
+  if (deepest != nullptr && deepest->HasKind(TSLKindOf<T>::kBit) && deepest->GetRefCount() == 1 &&
+      deepest->GetDbgInfo() == nullptr) {
+    auto* reused = static_cast<T*>(deepest);
+    if constexpr (std::is_same_v<T, TSLLongint>)
+      reused->SetInteger(value);
+    else if constexpr (std::is_same_v<T, TSLDouble>)
+      reused->SetReal(value);
+    else
+      reused->SetValue(value);
+    // Peek found count operands.
+    for (int i = 1; i < count; ++i) stack.DropTop();
+    return;
+  }
+  Replace(c, count, new T(false, value));
+}
+inline void ReplaceInt(TSLContextImplementation& c, int count, int64_t value) {
+  ReplaceWith<TSLLongint>(c, count, value);
+}
+inline void ReplaceReal(TSLContextImplementation& c, int count, double value) {
+  ReplaceWith<TSLDouble>(c, count, value);
+}
+inline void ReplaceBool(TSLContextImplementation& c, int count, bool value) {
+  ReplaceWith<TSLBoolean>(c, count, value);
+}
 
 // A deep copy as CopyObject makes it, held by the answer instead of the
 // autorelease pool (the object itself for classes that copy so).

@@ -5,26 +5,36 @@
 #include <string>
 
 #include "runtime/Exception.h"
+#include "script/SLBuiltins.h"
 #include "script/Scalars.h"
 #include "script/ScriptErrors.h"
 #include "script/StorageManager.h"
 
 // TContextStackInterface
 
-TSLObject* TContextStackInterface::Peek(int index) const {
-  if (index < 0 || index >= stack_->GetCount())
-    throw Exception("stack underflow: no operand at position " + std::to_string(index) + " (the stack holds " +
-                    std::to_string(stack_->GetCount()) + ")");
-  return stack_->GetObjAtIndex(index);
+void TContextStackInterface::Underflow(int index) const {
+  throw Exception("stack underflow: no operand at position " + std::to_string(index) + " (the stack holds " +
+                  std::to_string(stack_->GetCount()) + ")");
 }
 
-TSLObject* TContextStackInterface::Pop(bool handOut) {
-  if (stack_->GetCount() == 0) throw Exception("stack underflow: the stack is empty");
-  return stack_->Pop(handOut);
-}
+void TContextStackInterface::EmptyPop() { throw Exception("stack underflow: the stack is empty"); }
 
 void TContextStackInterface::CutTo(int count) {
-  while (stack_->GetCount() > count && stack_->GetCount() > 0) stack_->Pop(false);
+  while (stack_->GetCount() > count && stack_->GetCount() > 0) {
+    if (dictionaries_) NamesChanging(stack_->At(0));
+    stack_->Pop(false);
+  }
+}
+
+void TContextStackInterface::NamesChanging(TSLObject* dictionary) {
+  TSLComposite* composite = dictionary != nullptr ? dictionary->AsComposite() : nullptr;
+  TSLCollection* collection = composite != nullptr ? composite->AsCollection() : nullptr;
+  TSLNamedCollection* named = collection != nullptr ? collection->AsNamedCollection() : nullptr;
+  if (named == nullptr || named->GetCount() > static_cast<int>(slnames::kNamesChangedOneByOne)) {
+    slnames::Changed();
+    return;
+  }
+  for (int i = 0; i < named->GetCount(); ++i) slnames::NameChanged(named->GetNameAtIndex(i));
 }
 
 // TContextInterfaceImplementation
@@ -35,7 +45,7 @@ T& TContextInterfaceImplementation::Top(const char* operation, const char* expec
   if (operands.Count() == 0)
     throw Exception(std::string("TContextInterfaceImplementation.") + operation + ": the operand stack is empty");
   TSLObject* top = operands.Peek(0);
-  auto* typed = dynamic_cast<T*>(top);
+  auto* typed = SLCast<T>(top);
   if (typed == nullptr) slerrors::RaiseInvalidCast("TContextInterfaceImplementation", operation, expected, SLClassName(top));
   return *typed;
 }
@@ -79,7 +89,7 @@ namespace {
 template <class T>
 bool TopIs(TSLContextImplementation& context) {
   auto& operands = context.OperandStack();
-  return operands.Count() > 0 && dynamic_cast<T*>(operands.Peek(0)) != nullptr;
+  return operands.Count() > 0 && SLCast<T>(operands.Peek(0)) != nullptr;
 }
 }  // namespace
 
@@ -110,10 +120,14 @@ TSLContext& TContextInterfaceImplementation::Context() { return context_; }
 TSLContextImplementation::TSLContextImplementation(bool autoRelease)
     : TSLContext(autoRelease),
       operands_(new TSLStack(false)),
-      execution_(new TSLStack(false)),
-      dictionaries_(new TSLStack(false)),
+      execution_(new TSLStack(false), TContextStackInterface::Role::kExecution),
+      dictionaries_(new TSLStack(false), TContextStackInterface::Role::kDictionaries),
       namespaces_(new TSLDictionary(false)),
-      interface_(*this) {}
+      interface_(*this) {
+  // A context made where an old one was must not find the old one's
+  // remembered resolutions valid.
+  slnames::Changed();
+}
 
 int64_t TSLContextImplementation::HandleOf(TSLObject* object) {
   const auto found = handleOf_.find(object);
@@ -130,22 +144,20 @@ TSLObject* TSLContextImplementation::ObjectOfHandle(int64_t handle) const {
 }
 
 TSLContextImplementation::~TSLContextImplementation() {
+  slnames::Changed();
   handleOf_.clear();
   handles_.clear();
   // Tokenizers first: they may still hold local dictionaries and operands.
   execution_.Clear();
+  for (TSLBlockTokenizer* spare : spareBlockTokenizers_) spare->Release();
+  spareBlockTokenizers_.clear();
   operands_.Clear();
   dictionaries_.Clear();
 }
 
-TSLTokenizer* TSLContextImplementation::TopTokenizer() const {
-  if (execution_.Count() == 0) return nullptr;
-  return static_cast<TSLTokenizer*>(execution_.Stack()->GetObjAtIndex(0));
-}
-
 void TSLContextImplementation::PushTokenizer(TSLTokenizer* tokenizer) {
-  TSLRef<TSLTokenizer> hold(tokenizer);
   if (execution_.Count() >= kMaxExecutionDepth) {
+    TSLRef<TSLTokenizer> hold(tokenizer);  // a new one goes
     throw Exception("TSLContextImplementation.PushTokenizer: execution stack overflow (more than " +
                     std::to_string(kMaxExecutionDepth) + " nested blocks, loops or procedure calls)");
   }
@@ -175,7 +187,7 @@ TSLResolved TSLContextImplementation::Resolve(std::string_view name) const {
   if (colon != std::string_view::npos) {
     const std::string_view space = name.substr(0, colon);
     TSLObject* found = namespaces_->NameExists(space) ? namespaces_->GetObjWithName(space) : nullptr;
-    chosen = dynamic_cast<TSLDictionary*>(found);
+    chosen = SLCast<TSLDictionary>(found);
     if (chosen == nullptr) {
       result.namespaceMissing = true;
       result.namespaceName = std::string(space);
@@ -216,7 +228,7 @@ TSLResolved TSLContextImplementation::Resolve(std::string_view name) const {
       result.lastSegment = std::string(head);
       return result;
     }
-    chosen = dynamic_cast<TSLDictionary*>(found);
+    chosen = SLCast<TSLDictionary>(found);
     if (chosen == nullptr) return result;
     name.remove_prefix(dot + 1);
   }
@@ -242,14 +254,28 @@ void TSLContextImplementation::DefineNamespace(std::string_view name, TSLObject*
 
 void TSLContextImplementation::PushBlock(TSLBlock* block) {
   if (state_ != csIdle && state_ != csFinished) throw Exception("PushBlock is only allowed in finished or idle state");
-  if (auto* procedure = dynamic_cast<TSLProcedure*>(block))
+  if (auto* procedure = SLCast<TSLProcedure>(block))
     PushTokenizer(new TSLProcTokenizer(false, procedure));
   else
     PushTokenizer(new TSLBlockTokenizer(false, block));
   state_ = csRunning;
 }
 
-void TSLContextImplementation::PushBlockTokenizer(TSLBlock& block) { PushTokenizer(new TSLBlockTokenizer(false, &block)); }
+void TSLContextImplementation::PushBlockTokenizer(TSLBlock& block) {
+  if (spareBlockTokenizers_.empty()) {
+    auto* tokenizer = new TSLBlockTokenizer(false, &block);
+    tokenizer->SetReusable();
+    PushTokenizer(tokenizer);
+    return;
+  }
+  TSLBlockTokenizer* spare = spareBlockTokenizers_.back();
+  spare->SetBlock(&block);
+  PushTokenizer(spare);
+  // The spare list's reference is the execution stack's now (a failed push
+  // leaves the tokenizer on the list).
+  spareBlockTokenizers_.pop_back();
+  spare->Release();
+}
 
 void TSLContextImplementation::PushProcedureTokenizer(TSLProcedure& procedure) {
   PushTokenizer(new TSLProcTokenizer(false, &procedure));
@@ -288,19 +314,29 @@ void TSLContextImplementation::Step() {
   TSLTokenizer* top = TopTokenizer();
   if (top == nullptr || !top->HasCurrent()) return;
   TSLObject* current = top->Current();
-  if (!top->ExecuteFlag()) {
-    if (operands_.Count() >= kMaxOperandDepth) {
-      HandleHostError("operand stack overflow (more than " + std::to_string(kMaxOperandDepth) + " operands)");
-      return;
-    }
-    operands_.Push(current);
+  if (top->ExecuteFlag()) {
+    ExecuteCurrent(top, current);
     return;
   }
-  TSLRef<TSLObject> holdObject(current);
-  TSLRef<TSLTokenizer> holdTokenizer(top);
+  TSLStack& operands = *operands_.Stack();
+  if (operands.GetCount() >= kMaxOperandDepth) {
+    OperandOverflow();
+    return;
+  }
+  operands.Push(current);
+}
+
+void TSLContextImplementation::OperandOverflow() {
+  HandleHostError("operand stack overflow (more than " + std::to_string(kMaxOperandDepth) + " operands)");
+}
+
+template <class Body>
+void TSLContextImplementation::RunGuarded(Body&& body) {
   try {
-    current->Execute(*this);
+    body();
   } catch (const ESLRuntimeError&) {
+    // The run ends; its error location may still be read from the top.
+    PinTop();
     throw;
   } catch (const ESLScriptError& e) {
     RaiseMessage(e.what());
@@ -309,7 +345,48 @@ void TSLContextImplementation::Step() {
   }
 }
 
-void TSLContextImplementation::Advance() {
+void TSLContextImplementation::ExecuteCurrent(TSLTokenizer* top, TSLObject* current) {
+  // A block only puts its tokenizer on the stack, and pushing a tokenizer
+  // pins the token of the one below: nothing to hold here.
+  if (current->HasKind(kSLKindBlock)) {
+    RunGuarded([&] {
+      if (current->HasKind(kSLKindProcedure))
+        PushProcedureTokenizer(*static_cast<TSLProcedure*>(current));
+      else
+        PushBlockTokenizer(*static_cast<TSLBlock*>(current));
+    });
+    return;
+  }
+  if (current->HasKind(kSLKindBuiltinProcedure)) {
+    auto* procedure = static_cast<TSLBuiltinProcedure*>(current);
+    if (procedure->KeepsItsCaller()) {
+      RunGuarded([&] { procedure->ExecuteIn(*this); });
+      if (state_ != csRunning) PinTop();
+      return;
+    }
+  }
+  // Anything else may take the last holders of the object and of the raw
+  // token away while it runs (its tokenizer popped, its name undefined, its
+  // block changed), and the error location is read from the raw token.
+  TSLObject* raw = top->RawToken();
+  TSLRef<TSLObject> holdObject(current);
+  TSLRef<TSLObject> holdRaw(raw != current ? raw : nullptr);
+  RunGuarded([&] {
+    if (current->HasKind(kSLKindBuiltinProcedure))
+      static_cast<TSLBuiltinProcedure*>(current)->ExecuteIn(*this);
+    else
+      current->Execute(*this);
+  });
+  // Past this step the token on top is used again when the run stops here
+  // or a multi-step procedure runs once more: pinned while still held.
+  if (state_ != csRunning) {
+    PinTop();
+  } else if (TSLTokenizer* now = TopTokenizer(); now != nullptr && now->GetPhase() != 0) {
+    now->Pin();
+  }
+}
+
+void TSLContextImplementation::FetchNext() {
   for (;;) {
     TSLTokenizer* top = TopTokenizer();
     if (top == nullptr) {
@@ -317,8 +394,57 @@ void TSLContextImplementation::Advance() {
       return;
     }
     if (top->Fetch(*this)) return;
-    execution_.Pop(false);
+    PopEnded(top);
   }
+}
+
+void TSLContextImplementation::PopEnded(TSLTokenizer* top) {
+  // A plain block tokenizer nothing else holds is kept for the next
+  // block: calling a block then costs no allocation.
+  if (top->GetKind() == TSLTokenizer::Kind::kBlock && top->GetRefCount() == 1 &&
+      static_cast<TSLBlockTokenizer*>(top)->Reusable() && spareBlockTokenizers_.size() < kSpareBlockTokenizers) {
+    auto* spare = static_cast<TSLBlockTokenizer*>(top);
+    spare->Retain();
+    execution_.Pop(false);
+    spare->SetBlock(nullptr);
+    spareBlockTokenizers_.push_back(spare);
+    return;
+  }
+  execution_.Pop(false);
+}
+
+void TSLContextImplementation::Advance() {
+  FetchNext();
+  PinTop();
+}
+
+int TSLContextImplementation::RunSteps(int count) {
+  int done = 0;
+  try {
+    TSLStack& operands = *operands_.Stack();
+    while (done < count && state_ == csRunning) {
+      ++done;
+      TSLTokenizer* top = TopTokenizer();
+      if (top != nullptr && top->HasCurrent() && !top->ExecuteFlag() && operands.GetCount() < kMaxOperandDepth) {
+        // A literal, as Step pushes it; the tokenizer on top stays so.
+        operands.Push(top->Current());
+        if (!top->Fetch(*this)) {
+          PopEnded(top);
+          FetchNext();
+        }
+      } else {
+        Step();
+        if (state_ != csRunning) break;
+        FetchNext();
+      }
+      if (TDbgInfo::AnyBreakpoint()) break;
+    }
+  } catch (...) {
+    PinTop();
+    throw;
+  }
+  PinTop();
+  return done;
 }
 
 void TSLContextImplementation::FinishContinue() {
@@ -393,11 +519,11 @@ void TSLContextImplementation::Raise(TSLRef<TSLObject> exception) {
   }
   if (handler == nullptr) {
     std::string message = "exception object is not a dictionary";
-    if (auto* dictionary = dynamic_cast<TSLDictionary*>(exception.get())) {
+    if (auto* dictionary = SLCast<TSLDictionary>(exception.get())) {
       if (dictionary->NameExists("Msg")) {
-        if (auto* text = dynamic_cast<TSLString*>(dictionary->GetObjWithName("Msg"))) message = text->GetText();
+        if (auto* text = SLCast<TSLString>(dictionary->GetObjWithName("Msg"))) message = text->GetText();
       }
-    } else if (auto* text = dynamic_cast<TSLString*>(exception.get())) {
+    } else if (auto* text = SLCast<TSLString>(exception.get())) {
       message = text->GetText();
     }
     throw ESLRuntimeError(message);

@@ -10,33 +10,77 @@
 #include <unordered_map>
 #include <vector>
 
+#include "script/NameGeneration.h"
 #include "script/SLArray.h"
 #include "script/SLContext.h"
 #include "script/SLDictionary.h"
 #include "script/SLRef.h"
+#include "script/Scalars.h"
 #include "script/SLTokenizers.h"
 
 class TStorageManager;
 class TSLInterpreter;
 
-class TContextStackInterface : public TStackInterface {
+class TContextStackInterface final : public TStackInterface {
  public:
-  explicit TContextStackInterface(TSLStack* stack) : stack_(stack) {}
-  TSLObject* Peek(int index) const override;
-  void Replace(int index, TSLObject* object) override { stack_->SetObjAtIndex(index, object); }
+  // A dictionary stack tells every change to the name resolutions
+  // remembered in identifiers (NameGeneration.h); an execution stack pins
+  // the current token of a tokenizer that another one covers.
+  enum class Role { kValues, kDictionaries, kExecution };
+  explicit TContextStackInterface(TSLStack* stack, Role role = Role::kValues)
+      : stack_(stack), dictionaries_(role == Role::kDictionaries), execution_(role == Role::kExecution) {}
+  TSLObject* Peek(int index) const override {
+    if (index < 0 || index >= stack_->GetCount()) Underflow(index);
+    return stack_->At(index);
+  }
+  void Replace(int index, TSLObject* object) override {
+    Changing();
+    stack_->SetObjAtIndex(index, object);
+  }
   int Count() const override { return stack_->GetCount(); }
-  void Clear() override { stack_->Clear(); }
-  void AddBottom(TSLObject* object) override { stack_->Add(object); }
-  void InsertAt(int index, TSLObject* object) override { stack_->InsObjAtIndex(index, object); }
-  void Remove(int index) override { stack_->DelObjAtIndex(index); }
-  void Push(TSLObject* object) override { stack_->Push(object); }
-  TSLObject* Pop(bool handOut) override;
+  void Clear() override {
+    Changing();
+    stack_->Clear();
+  }
+  void AddBottom(TSLObject* object) override {
+    Changing();
+    stack_->Add(object);
+  }
+  void InsertAt(int index, TSLObject* object) override {
+    Changing();
+    stack_->InsObjAtIndex(index, object);
+  }
+  void Remove(int index) override {
+    Changing();
+    stack_->DelObjAtIndex(index);
+  }
+  void Push(TSLObject* object) override {
+    if (dictionaries_) NamesChanging(object);
+    if (execution_ && stack_->GetCount() > 0) static_cast<TSLTokenizer*>(stack_->At(0))->Pin();
+    stack_->Push(object);
+  }
+  TSLObject* Pop(bool handOut) override {
+    if (stack_->GetCount() == 0) EmptyPop();
+    if (dictionaries_) NamesChanging(stack_->At(0));
+    return stack_->Pop(handOut);
+  }
   // Pops until count entries are left (nothing when there are fewer).
   void CutTo(int count);
   TSLStack* Stack() const { return stack_.get(); }
 
  private:
+  void Changing() const {
+    if (dictionaries_) slnames::Changed();
+  }
+  // A dictionary comes onto or goes off the stack: the names it holds
+  // resolve anew.
+  static void NamesChanging(TSLObject* dictionary);
+  [[noreturn]] void Underflow(int index) const;
+  [[noreturn]] static void EmptyPop();
+
   TSLRef<TSLStack> stack_;
+  bool dictionaries_;
+  bool execution_;
 };
 
 class TSLContextImplementation;
@@ -99,7 +143,7 @@ class TSLContextImplementation : public TSLContext {
   explicit TSLContextImplementation(bool autoRelease);
   const char* ClassName() const override { return "TSLContextImplementation"; }
 
-  TSLContextState GetState() const override { return state_; }
+  TSLContextState GetState() const final { return state_; }
   void SetState(TSLContextState state) { state_ = state; }
   int32_t GetPhase() const override;
   void SetPhase(int32_t phase) override;
@@ -119,9 +163,9 @@ class TSLContextImplementation : public TSLContext {
   void PushBlockTokenizer(TSLBlock& block) override;
   void PushProcedureTokenizer(TSLProcedure& procedure) override;
 
-  TContextStackInterface& OperandStack() override { return operands_; }
-  TContextStackInterface& ExecutionStack() override { return execution_; }
-  TContextStackInterface& DictionaryStack() override { return dictionaries_; }
+  TContextStackInterface& OperandStack() final { return operands_; }
+  TContextStackInterface& ExecutionStack() final { return execution_; }
+  TContextStackInterface& DictionaryStack() final { return dictionaries_; }
   TContextInterface& GetContextInterface() override { return interface_; }
 
   TSLDictionary& Namespaces() const { return *namespaces_; }
@@ -130,15 +174,21 @@ class TSLContextImplementation : public TSLContext {
   TSLResolved Resolve(std::string_view name) const;
 
   // The tokenizer on top of the execution stack, or nullptr.
-  TSLTokenizer* TopTokenizer() const;
+  TSLTokenizer* TopTokenizer() const {
+    return execution_.Count() == 0 ? nullptr : static_cast<TSLTokenizer*>(execution_.Stack()->At(0));
+  }
   void PushTokenizer(TSLTokenizer* tokenizer);
 
   // One token: pushes or executes the current token of the top tokenizer;
   // a host error it raises becomes a script exception.
   void Step();
   // Fetches the next token, popping finished tokenizers; finished when the
-  // execution stack runs empty.
+  // execution stack runs empty. The token is pinned (TSLTokenizer::Pin).
   void Advance();
+  // Steps as the interpreter's Run does, at most count of them, while the
+  // context keeps running and no breakpoint is set anywhere (the caller
+  // checks the token fetched last); answers the steps made.
+  int RunSteps(int count);
   // The continued state's work: a multi-step procedure runs its next phase.
   void FinishContinue();
 
@@ -184,6 +234,21 @@ class TSLContextImplementation : public TSLContext {
   // Pops the tokenizer on top; a procedure call left early takes its local
   // dictionary with it.
   void PopTokenizerUnwinding();
+  // Advance without pinning, for RunSteps, whose steps follow at once.
+  [[gnu::always_inline]] inline void FetchNext();
+  // Pops top, whose fetch found it ended.
+  void PopEnded(TSLTokenizer* top);
+  // Pins the current token of the tokenizer on top.
+  void PinTop() {
+    if (TSLTokenizer* top = TopTokenizer()) top->Pin();
+  }
+  // Step's execution of the current object of top; out of line, so the
+  // pushing of literals stays small enough to inline.
+  [[gnu::noinline]] void ExecuteCurrent(TSLTokenizer* top, TSLObject* current);
+  // Runs body, turning the errors it raises into script exceptions.
+  template <class Body>
+  void RunGuarded(Body&& body);
+  [[gnu::cold, gnu::noinline]] void OperandOverflow();
   void Raise(TSLRef<TSLObject> exception);
 
   TContextStackInterface operands_;
@@ -198,6 +263,57 @@ class TSLContextImplementation : public TSLContext {
   bool inError_ = false;
   TStorageManager* storage_ = nullptr;
   std::vector<TSLRef<TSLObject>> handles_;
+  // Ended block tokenizers for reuse, one reference each.
+  static constexpr size_t kSpareBlockTokenizers = 16;
+  std::vector<TSLBlockTokenizer*> spareBlockTokenizers_;
   std::unordered_map<const TSLObject*, int64_t> handleOf_;
   TContextInterfaceImplementation interface_;
 };
+
+// The tokenizer's hot path, here where the context is complete.
+
+inline bool TSLTokenizer::NextToken(TSLContextImplementation& context, TSLObject*& token) {
+  if (orderedCode_ != nullptr && orderedCode_->HasKind(kSLKindBlock)) {
+    const std::vector<TSLObject*>& entries = orderedCode_->Entries();
+    const auto next = static_cast<size_t>(orderedPosition_ + 1);
+    if (next < entries.size()) {
+      token = entries[next];
+      orderedPosition_ = static_cast<int>(next);
+      return true;
+    }
+  }
+  return GetNextToken(context, token);
+}
+
+inline bool TSLTokenizer::Fetch(TSLContextImplementation& context) {
+  if (phase_ != 0 || context.GetState() == csContinued) return true;
+  Unpin();
+  TSLObject* token = nullptr;
+  if (!NextToken(context, token)) {
+    current_ = nullptr;
+    raw_ = nullptr;
+    hasCurrent_ = false;
+    execute_ = false;
+    return false;
+  }
+  raw_ = token;
+  hasCurrent_ = true;
+  current_ = token;
+  execute_ = false;
+  if (token == nullptr) return true;
+  if (token->HasKind(kSLKindIdent)) {
+    const auto* ident = static_cast<const TSLIdent*>(token);
+    if (!ident->TSLIdent::IsExecutable()) return true;
+    TSLObject* found = nullptr;
+    if (!ident->RememberedResolution(&context, found)) {
+      FetchName(context, *ident);
+      return true;
+    }
+    current_ = found;
+    execute_ = found != nullptr && found->HasAnyKind(kSLKindBlock | kSLKindInternalProcedure);
+    return true;
+  }
+  // Numbers are never executable: no call for the commonest literals.
+  execute_ = !token->HasAnyKind(kSLKindLongint | kSLKindDouble) && token->IsExecutable();
+  return true;
+}

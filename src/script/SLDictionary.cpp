@@ -7,6 +7,7 @@
 #include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "script/EncoderInterface.h"
+#include "script/NameGeneration.h"
 #include "script/Scalars.h"
 
 namespace {
@@ -20,7 +21,16 @@ std::string KeyPosition(const TSLObject* child, int index) {
 
 }  // namespace
 
-TSLDictionary::~TSLDictionary() { TSLDictionary::Clear(); }
+// A dictionary that goes is on no dictionary stack and in no other
+// dictionary (they would hold it): no resolution can depend on it.
+TSLDictionary::~TSLDictionary() { ReleaseEntries(); }
+
+void TSLDictionary::ReleaseEntries() {
+  std::vector<Entry> old;
+  old.swap(entries_);
+  for (const Entry& entry : old)
+    if (entry.object) entry.object->Release();
+}
 
 size_t TSLDictionary::LowerBound(std::string_view name, bool& found) const {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
@@ -53,10 +63,12 @@ int TSLDictionary::IndexOfObject(const TSLObject* object) const {
 }
 
 void TSLDictionary::Clear() {
-  std::vector<Entry> old;
-  old.swap(entries_);
-  for (const Entry& entry : old)
-    if (entry.object) entry.object->Release();
+  if (entries_.size() > slnames::kNamesChangedOneByOne) {
+    slnames::Changed();
+  } else {
+    for (const Entry& entry : entries_) slnames::NameChanged(entry.name);
+  }
+  ReleaseEntries();
 }
 
 TSLObject* TSLDictionary::GetObjWithName(std::string_view name) const {
@@ -67,6 +79,7 @@ TSLObject* TSLDictionary::GetObjWithName(std::string_view name) const {
 }
 
 void TSLDictionary::SetObjWithName(std::string_view name, TSLObject* object) {
+  slnames::NameChanged(name);
   size_t at = entries_.size();
   if (!entries_.empty() && platform::AsciiCompare(entries_.back().name, name) >= 0) {
     bool found = false;
@@ -80,6 +93,7 @@ void TSLDictionary::SetObjWithName(std::string_view name, TSLObject* object) {
 }
 
 void TSLDictionary::RemoveObjWithName(std::string_view name) {
+  slnames::NameChanged(name);
   bool found = false;
   const size_t at = LowerBound(name, found);
   if (!found)
@@ -103,6 +117,7 @@ int TSLDictionary::IndexOfName(std::string_view name) const {
 }
 
 void TSLDictionary::InitFromCompData(TSLCompData& data) {
+  slnames::Changed();
   const int count = data.GetCount();
   TSLObject* const* children = data.Children();
   const auto childAt = [&](int i) { return children ? children[i] : data.GetItem(i); };
@@ -110,7 +125,7 @@ void TSLDictionary::InitFromCompData(TSLCompData& data) {
   const auto keyAt = [&](int i) -> const TSLIdent* {
     const TSLObject* child = childAt(i);
     return child && typeid(*child) == typeid(TSLIdent) ? static_cast<const TSLIdent*>(child)
-                                                       : dynamic_cast<const TSLIdent*>(child);
+                                                       : SLCast<TSLIdent>(child);
   };
   bool sorted = entries_.empty();
   const TSLIdent* previous = nullptr;
@@ -149,6 +164,7 @@ void TSLDictionary::InitFromCompData(TSLCompData& data) {
 }
 
 void TSLDictionary::FillFromPairs(std::vector<std::pair<std::string_view, TSLObject*>>& pairs) {
+  slnames::Changed();
   if (!entries_.empty()) {
     for (const auto& [name, value] : pairs) AddObject(name, value);
     return;
@@ -191,5 +207,5 @@ TSLObject* TSLDictionary::CopyWith(TSLCopier& copier) {
 }
 
 bool TSLDictionary::IsKindOfReceiver(const TSLObject* other) const {
-  return dynamic_cast<const TSLDictionary*>(other) != nullptr;
+  return SLCast<TSLDictionary>(other) != nullptr;
 }

@@ -14,7 +14,7 @@ class TSLDictionary : public TSLNamedCollection {
  public:
   static constexpr char kCompositeType = 'D';
 
-  explicit TSLDictionary(bool autoRelease) : TSLNamedCollection(autoRelease) {}
+  explicit TSLDictionary(bool autoRelease) : TSLNamedCollection(autoRelease) { AddKind(kSLKindDictionary); }
   const char* ClassName() const override { return "TSLDictionary"; }
 
   int GetCount() const override { return static_cast<int>(entries_.size()); }
@@ -59,6 +59,8 @@ class TSLDictionary : public TSLNamedCollection {
   // First entry not less than name; found tells whether it is name.
   size_t LowerBound(std::string_view name, bool& found) const;
   [[noreturn]] void OutOfBounds(const char* operation, int index) const;
+  // Empties the dictionary without telling name resolutions.
+  void ReleaseEntries();
   // Fills from (name, value) pairs in text order that are not sorted,
   // refusing a repeated name as AddObject would (the first repetition in
   // text order is named).

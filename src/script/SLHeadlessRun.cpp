@@ -51,7 +51,7 @@ TSLRunOutcome TSLHeadlessRun::Run(TSLBlock* block, const std::string& scriptName
 
 TSLRunOutcome TSLHeadlessRun::RunText(const std::string& text, const std::string& scriptName) {
   TSLRef<TSLObject> script(storage_.DecodeStored("[B " + text + "\n]", 0, true));
-  auto* block = dynamic_cast<TSLBlock*>(script.get());
+  auto* block = SLCast<TSLBlock>(script.get());
   if (block == nullptr) throw Exception("TSLHeadlessRun.RunText: the text is not a script");
   return Run(block, scriptName, true);
 }

@@ -10,5 +10,5 @@ class TSLInternalProcedure : public TSLObject {
   void Execute(TSLContext& context) override = 0;
 
  protected:
-  explicit TSLInternalProcedure(bool autoRelease) : TSLObject(autoRelease) {}
+  explicit TSLInternalProcedure(bool autoRelease) : TSLObject(autoRelease) { AddKind(kSLKindInternalProcedure); }
 };

@@ -17,13 +17,13 @@ namespace {
 
 // The debugger is shown identifiers, strings and numbers only.
 TSLObject* Reportable(TSLObject* token) {
-  if (dynamic_cast<TSLIdent*>(token) || dynamic_cast<TSLString*>(token) || dynamic_cast<TSLNumber*>(token))
+  if (SLCast<TSLIdent>(token) || SLCast<TSLString>(token) || SLCast<TSLNumber>(token))
     return token;
   return nullptr;
 }
 
 bool AtBreakpoint(TSLObject* token) {
-  if (dynamic_cast<TSLIdent*>(token) == nullptr) return false;
+  if (!TDbgInfo::AnyBreakpoint() || SLCast<TSLIdent>(token) == nullptr) return false;
   TDbgInfo* info = token->GetDbgInfo();
   return info != nullptr && info->GetBreakpoint();
 }
@@ -49,6 +49,26 @@ bool TSLInterpreter::Loop(TSLContext& base, Mode mode) {
   if (context.GetState() == csSuspended || context.GetState() == csBreakpoint) context.SetState(csRunning);
   const int64_t start = platform::NowMs();
   for (int steps = 1;; ++steps) {
+    if (mode == Mode::kRun && context.GetState() == csRunning && !TDbgInfo::AnyBreakpoint()) {
+      // The plain run, in batches between two readings of the clock; the
+      // exits are those of the loop below.
+      context.RunSteps(kStepsPerClockRead);
+      const TSLContextState state = context.GetState();
+      if (state == csFinished) return true;
+      if (state == csWaiting) return false;
+      TSLTokenizer* top = context.TopTokenizer();
+      if (state == csRunning && top != nullptr && AtBreakpoint(top->RawToken())) {
+        Report(top->RawToken());
+        context.SetState(csBreakpoint);
+        return false;
+      }
+      // A continued context finishes its wait first (the loop below).
+      if (state == csRunning && platform::NowMs() - start > kSliceMs) {
+        context.SetState(csSuspended);
+        return false;
+      }
+      continue;
+    }
     switch (context.GetState()) {
       case csRunning: {
         context.Step();
@@ -83,7 +103,7 @@ bool TSLInterpreter::Loop(TSLContext& base, Mode mode) {
       }
     }
     if (state == csWaiting) return false;
-    if (steps % kStepsPerClockRead == 0 && platform::NowMs() - start > kSliceMs) {
+    if (state == csRunning && steps % kStepsPerClockRead == 0 && platform::NowMs() - start > kSliceMs) {
       context.SetState(csSuspended);
       return false;
     }

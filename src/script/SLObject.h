@@ -4,6 +4,7 @@
 // TSLObject descendants, shared by reference (TRefObj). This header also holds
 // the two walkers behind CopyObject and IsEqual, which keep deep copies and
 // comparisons finite on shared and cyclic structures.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,24 @@ class TSLComparison;
 // comparisons, walks and the encoder follow; deeper structures fail with a
 // "nesting too deep" error instead of exhausting the stack.
 constexpr int kSLMaxNesting = 1000;
+
+// Class bits for the interpreter's hot paths: a class test there is one AND
+// instead of a dynamic_cast. Each tagged class adds its bit in its
+// constructor, so an object carries the bits of all its tagged bases.
+enum TSLKindBit : uint16_t {
+  kSLKindNumber = 1 << 0,
+  kSLKindLongint = 1 << 1,
+  kSLKindDouble = 1 << 2,
+  kSLKindString = 1 << 3,
+  kSLKindBoolean = 1 << 4,
+  kSLKindIdent = 1 << 5,
+  kSLKindArray = 1 << 6,
+  kSLKindBlock = 1 << 7,
+  kSLKindProcedure = 1 << 8,
+  kSLKindInternalProcedure = 1 << 9,
+  kSLKindBuiltinProcedure = 1 << 10,
+  kSLKindDictionary = 1 << 11,
+};
 
 class TSLObject : public TRefObj {
  public:
@@ -49,6 +68,10 @@ class TSLObject : public TRefObj {
   TDbgInfo* GetDbgInfo() const { return dbgInfo_.get(); }
   void SetDbgInfo(std::unique_ptr<TDbgInfo> info) { dbgInfo_ = std::move(info); }
 
+  // True when the object is an instance of every tagged class in bits.
+  bool HasKind(uint16_t bits) const { return (kinds_ & bits) == bits; }
+  bool HasAnyKind(uint16_t bits) const { return (kinds_ & bits) != 0; }
+
   // Cheap class test for the encoder and the walkers.
   virtual TSLComposite* AsComposite() { return nullptr; }
   const TSLComposite* AsComposite() const { return const_cast<TSLObject*>(this)->AsComposite(); }
@@ -62,10 +85,59 @@ class TSLObject : public TRefObj {
 
  protected:
   explicit TSLObject(bool autoRelease) : TRefObj(autoRelease) {}
+  void AddKind(uint16_t bit) { kinds_ = static_cast<uint16_t>(kinds_ | bit); }
 
  private:
+  uint16_t kinds_ = 0;
   std::unique_ptr<TDbgInfo> dbgInfo_;
 };
+
+// The bit of a tagged class (0: untagged, tested with dynamic_cast). Only a
+// class that sets its own bit is listed: a descendant without one of its own
+// must not pass for its base.
+template <class T>
+struct TSLKindOf {
+  static constexpr uint16_t kBit = 0;
+};
+class TSLNumber;
+class TSLLongint;
+class TSLDouble;
+class TSLString;
+class TSLBoolean;
+class TSLIdent;
+class TSLArray;
+class TSLBlock;
+class TSLProcedure;
+class TSLInternalProcedure;
+class TSLBuiltinProcedure;
+class TSLDictionary;
+// clang-format off
+template <> struct TSLKindOf<TSLNumber> { static constexpr uint16_t kBit = kSLKindNumber; };
+template <> struct TSLKindOf<TSLLongint> { static constexpr uint16_t kBit = kSLKindLongint; };
+template <> struct TSLKindOf<TSLDouble> { static constexpr uint16_t kBit = kSLKindDouble; };
+template <> struct TSLKindOf<TSLString> { static constexpr uint16_t kBit = kSLKindString; };
+template <> struct TSLKindOf<TSLBoolean> { static constexpr uint16_t kBit = kSLKindBoolean; };
+template <> struct TSLKindOf<TSLIdent> { static constexpr uint16_t kBit = kSLKindIdent; };
+template <> struct TSLKindOf<TSLArray> { static constexpr uint16_t kBit = kSLKindArray; };
+template <> struct TSLKindOf<TSLBlock> { static constexpr uint16_t kBit = kSLKindBlock; };
+template <> struct TSLKindOf<TSLProcedure> { static constexpr uint16_t kBit = kSLKindProcedure; };
+template <> struct TSLKindOf<TSLInternalProcedure> { static constexpr uint16_t kBit = kSLKindInternalProcedure; };
+template <> struct TSLKindOf<TSLBuiltinProcedure> { static constexpr uint16_t kBit = kSLKindBuiltinProcedure; };
+template <> struct TSLKindOf<TSLDictionary> { static constexpr uint16_t kBit = kSLKindDictionary; };
+// clang-format on
+
+// dynamic_cast<T*>, through the class bit where T has one.
+template <class T>
+T* SLCast(TSLObject* object) {
+  if constexpr (TSLKindOf<T>::kBit != 0)
+    return object != nullptr && object->HasKind(TSLKindOf<T>::kBit) ? static_cast<T*>(object) : nullptr;
+  else
+    return dynamic_cast<T*>(object);
+}
+template <class T>
+const T* SLCast(const TSLObject* object) {
+  return SLCast<T>(const_cast<TSLObject*>(object));
+}
 
 // The class name used in messages: "nil" for a missing object.
 inline const char* SLClassName(const TSLObject* object) {

@@ -134,10 +134,10 @@ void TSLRecord::AssignWith(TSLObject* source, TSLCopier& copier) {
 void TSLRecord::InitFromCompData(TSLCompData& data) {
   TSLObject* first = data.Next();
   TSLObject* second = data.Next();
-  auto* type = dynamic_cast<TSLDictionary*>(first);
+  auto* type = SLCast<TSLDictionary>(first);
   if (!type)
     slerrors::RaiseInvalidCast(ClassName(), "InitFromCompData", "TSLDictionary", SLClassName(first));
-  auto* values = dynamic_cast<TSLArray*>(second);
+  auto* values = SLCast<TSLArray>(second);
   if (!values)
     slerrors::RaiseInvalidCast(ClassName(), "InitFromCompData", "TSLArray", SLClassName(second));
   if (data.GetCount() != 2)

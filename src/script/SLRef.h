@@ -25,7 +25,13 @@ class TSLRef {
     if (object_) object_->Release();
   }
 
-  void reset(T* object = nullptr) { *this = TSLRef(object); }
+  // Retains the new object before releasing the old one, so resetting to
+  // the object held (or to one the old object owns) is safe.
+  void reset(T* object = nullptr) {
+    if (object) object->Retain();
+    T* old = std::exchange(object_, object);
+    if (old) old->Release();
+  }
 
   T* get() const { return object_; }
   T* operator->() const { return object_; }

@@ -7,35 +7,25 @@
 #include "script/SLInternalProcedure.h"
 #include "script/Scalars.h"
 
+bool SLOtherElementAt(const TSLArray& array, int position, TSLObject*& token) {
+  if (position >= array.GetCount()) return false;
+  token = array.GetObjAtIndex(position);
+  return true;
+}
+
 // TSLTokenizer
 
 bool TSLTokenizer::GetNextToken(TSLContextImplementation&, TSLObject*&) { NotImplemented("GetNextToken"); }
 
-bool TSLTokenizer::Fetch(TSLContextImplementation& context) {
-  if (phase_ != 0 || context.GetState() == csContinued) return true;
-  TSLObject* token = nullptr;
-  if (!GetNextToken(context, token)) {
-    ClearCurrent();
-    raw_.reset();
-    return false;
-  }
-  raw_.reset(token);
-  hasCurrent_ = true;
-  execute_ = token != nullptr && token->IsExecutable();
-  if (execute_) {
-    if (auto* ident = dynamic_cast<TSLIdent*>(token)) {
-      // Clear first: a failed lookup must not leave the previous token to run.
-      current_.reset();
-      execute_ = false;
-      TSLObject* found = context.Lookup(ident->GetName());
-      current_.reset(found);
-      execute_ = found != nullptr &&
-                 (dynamic_cast<TSLBlock*>(found) != nullptr || dynamic_cast<TSLInternalProcedure*>(found) != nullptr);
-      return true;
-    }
-  }
-  current_.reset(token);
-  return true;
+void TSLTokenizer::FetchName(TSLContextImplementation& context, const TSLIdent& ident) {
+  // Clear first: a failed lookup must not leave the previous token to run.
+  current_ = nullptr;
+  execute_ = false;
+  const TSLIdent::TResolutionStamp stamp = ident.ResolutionStamp();
+  TSLObject* found = context.Lookup(ident.GetName());
+  ident.RememberResolution(&context, stamp, found);
+  current_ = found;
+  execute_ = found != nullptr && found->HasAnyKind(kSLKindBlock | kSLKindInternalProcedure);
 }
 
 // TSLObjectTokenizer
@@ -49,12 +39,8 @@ bool TSLObjectTokenizer::GetNextToken(TSLContextImplementation&, TSLObject*& tok
 
 // TSLBlockTokenizer
 
-bool TSLBlockTokenizer::NextElement(TSLObject*& token) {
-  if (!block_) throw Exception(std::string(ClassName()) + ".GetNextToken: ProcTokenizer not initialized");
-  if (position_ + 1 >= block_->GetCount()) return false;
-  ++position_;
-  token = block_->GetObjAtIndex(position_);
-  return true;
+void TSLBlockTokenizer::NotInitialized() const {
+  throw Exception(std::string(ClassName()) + ".GetNextToken: ProcTokenizer not initialized");
 }
 
 bool TSLBlockTokenizer::GetNextToken(TSLContextImplementation&, TSLObject*& token) { return NextElement(token); }
@@ -81,18 +67,18 @@ bool TSLFinallyTokenizer::GetNextToken(TSLContextImplementation& context, TSLObj
 // TSLProcTokenizer
 
 TSLProcTokenizer::TSLProcTokenizer(bool autoRelease, TSLArray* procedure)
-    : TSLTokenizer(autoRelease), procedure_(procedure) {
+    : TSLTokenizer(autoRelease, Kind::kProc), procedure_(procedure) {
   const int count = procedure->GetCount();
-  if (count == 0 || dynamic_cast<TSLArray*>(procedure->GetObjAtIndex(0)) == nullptr)
+  if (count == 0 || SLCast<TSLArray>(procedure->GetObjAtIndex(0)) == nullptr)
     throw Exception(std::string(ClassName()) + ".Init: Invalid Procedure(first object is not of type TSLArray)");
-  if (dynamic_cast<TSLArray*>(procedure->GetObjAtIndex(count - 1)) == nullptr)
+  if (SLCast<TSLArray>(procedure->GetObjAtIndex(count - 1)) == nullptr)
     throw Exception(std::string(ClassName()) + ".Init: Invalid Procedure(last object is not of type TSLArray)");
 }
 
 namespace {
 
 const std::string& NameOf(TSLObject* object, const char* owner, const char* role) {
-  auto* ident = dynamic_cast<TSLIdent*>(object);
+  auto* ident = SLCast<TSLIdent>(object);
   if (ident == nullptr)
     throw Exception(std::string(owner) + ".GetNextToken: " + role + " names must be identifiers, found " +
                     SLClassName(object));
@@ -162,22 +148,32 @@ TSLObject* TSLLoopTokenizer::EmptyPass() {
 }
 
 bool TSLRepeatTokenizer::GetNextToken(TSLContextImplementation&, TSLObject*& token) {
-  if (block_->GetCount() == 0) {
-    if (remaining_ == -1) {
+  // The next pass of a body that is a plain block, as the loop below makes it.
+  if (remaining_ != 1 && remaining_ != 0 && block_->HasKind(kSLKindBlock)) {
+    const std::vector<TSLObject*>& entries = block_->Entries();
+    const auto next = static_cast<size_t>(orderedPosition_ + 1);
+    if (next == entries.size() && next > 0) {
+      if (remaining_ > 0) --remaining_;
+      orderedPosition_ = 0;
+      token = entries[0];
+      return true;
+    }
+  }
+  while (remaining_ != 0) {
+    if (SLElementAt(*block_, orderedPosition_ + 1, token)) {
+      ++orderedPosition_;
+      return true;
+    }
+    if (orderedPosition_ < 0) {
+      // An empty body (also one emptied while the loop ran).
+      if (remaining_ != -1) return false;
       token = EmptyPass();
       return true;
     }
-    return false;
-  }
-  while (remaining_ != 0) {
-    if (position_ + 1 < block_->GetCount()) {
-      ++position_;
-      token = block_->GetObjAtIndex(position_);
-      return true;
-    }
-    position_ = -1;
+    orderedPosition_ = -1;
     if (remaining_ > 0) --remaining_;
   }
+  SetOrderedCode(nullptr);
   return false;
 }
 
@@ -198,13 +194,13 @@ bool TSLForTokenizer::GetNextToken(TSLContextImplementation&, TSLObject*& token)
       if (Ended()) return false;
       valueYielded_ = true;
       position_ = -1;
-      token = real_ ? static_cast<TSLObject*>(new TSLDouble(false, realCurrent_))
-                    : static_cast<TSLObject*>(new TSLLongint(false, intCurrent_));
+      value_.reset(real_ ? static_cast<TSLObject*>(new TSLDouble(false, realCurrent_))
+                         : static_cast<TSLObject*>(new TSLLongint(false, intCurrent_)));
+      token = value_.get();
       return true;
     }
-    if (position_ + 1 < body_->GetCount()) {
+    if (SLElementAt(*body_, position_ + 1, token)) {
       ++position_;
-      token = body_->GetObjAtIndex(position_);
       return true;
     }
     valueYielded_ = false;
@@ -233,9 +229,8 @@ bool TSLForallTokenizer::GetNextToken(TSLContextImplementation&, TSLObject*& tok
       token = element_.get();
       return true;
     }
-    if (position_ + 1 < body_->GetCount()) {
+    if (SLElementAt(*body_, position_ + 1, token)) {
       ++position_;
-      token = body_->GetObjAtIndex(position_);
       return true;
     }
     elementYielded_ = false;

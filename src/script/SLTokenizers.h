@@ -13,12 +13,25 @@
 class TSLContextImplementation;
 class TSLNamedCollection;
 
+// The element at list position of a code array, false past its end.
+// Blocks and procedures keep their elements in list order and override
+// nothing, so theirs are read directly; any other array goes through its
+// own operations.
+bool SLOtherElementAt(const TSLArray& array, int position, TSLObject*& token);
+inline bool SLElementAt(const TSLArray& array, int position, TSLObject*& token) {
+  if (!array.HasKind(kSLKindBlock)) return SLOtherElementAt(array, position, token);
+  const std::vector<TSLObject*>& entries = array.Entries();
+  if (static_cast<size_t>(position) >= entries.size()) return false;
+  token = entries[static_cast<size_t>(position)];
+  return true;
+}
+
 class TSLTokenizer : public TSLObject {
  public:
   enum class Kind { kObject, kBlock, kTry, kExcept, kFinally, kProc, kLoop };
 
   const char* ClassName() const override { return "TSLTokenizer"; }
-  virtual Kind GetKind() const = 0;
+  Kind GetKind() const { return kind_; }
   // Block, try, except and finally tokenizers: what exitblock leaves.
   bool IsBlockKind() const {
     const Kind kind = GetKind();
@@ -32,38 +45,78 @@ class TSLTokenizer : public TSLObject {
   // Makes the next token current: resolves executable names and decides
   // whether the token is executed or pushed. With a non-zero phase (a
   // multi-step procedure in progress) the current token stays. False when
-  // the tokenizer is done.
-  bool Fetch(TSLContextImplementation& context);
+  // the tokenizer is done. (Inline, with the context: SLContextImpl.h.)
+  inline bool Fetch(TSLContextImplementation& context);
 
   int32_t GetPhase() const { return phase_; }
   void SetPhase(int32_t phase) { phase_ = phase; }
-  TSLObject* Current() const { return current_.get(); }
-  TSLObject* RawToken() const { return raw_.get(); }
+  // The raw token, or the object its name resolved to.
+  TSLObject* Current() const { return current_; }
+  TSLObject* RawToken() const { return raw_; }
   bool HasCurrent() const { return hasCurrent_; }
   bool ExecuteFlag() const { return execute_; }
   void ClearCurrent() {
-    current_.reset();
+    TSLObject* old = current_;
+    current_ = nullptr;
     hasCurrent_ = false;
     execute_ = false;
+    if (pinned_ && old != nullptr) old->Release();
+  }
+
+  // A fetched token is held by the code array it came from and, for a name,
+  // what it resolved to by its dictionary. While the interpreter goes
+  // straight on to the token's step nothing can change either, so fetching
+  // counts no references; wherever other code may run first (a tokenizer
+  // pushed above this one, a run that stops before the step, a multi-step
+  // procedure that runs again), the context pins the token: this tokenizer
+  // then holds both itself until the next fetch.
+  void Pin() {
+    if (pinned_) return;
+    pinned_ = true;
+    if (raw_ != nullptr) raw_->Retain();
+    if (current_ != nullptr) current_->Retain();
   }
 
  protected:
-  explicit TSLTokenizer(bool autoRelease) : TSLObject(autoRelease) {}
+  TSLTokenizer(bool autoRelease, Kind kind) : TSLObject(autoRelease), kind_(kind) {}
+  ~TSLTokenizer() override { Unpin(); }
+
+  // A tokenizer that hands out the elements of a code array in order names
+  // the array here (holding it itself) while that is all it does: the next
+  // element is then fetched without a virtual call, and GetNextToken only
+  // sees the position past the end. orderedPosition_ is the element handed
+  // out last.
+  void SetOrderedCode(TSLArray* code) { orderedCode_ = code; }
+  int orderedPosition_ = -1;
 
  private:
-  int32_t phase_ = 0;
-  TSLRef<TSLObject> current_;
-  TSLRef<TSLObject> raw_;
+  void Unpin() {
+    if (!pinned_) return;
+    pinned_ = false;
+    if (current_ != nullptr) current_->Release();
+    if (raw_ != nullptr) raw_->Release();
+  }
+  // The next token: from the ordered code without a virtual call, else
+  // through GetNextToken.
+  inline bool NextToken(TSLContextImplementation& context, TSLObject*& token);
+  // A name token that is to be executed: what it resolves to.
+  [[gnu::noinline]] void FetchName(TSLContextImplementation& context, const TSLIdent& ident);
+
+  const Kind kind_;
+  TSLArray* orderedCode_ = nullptr;
+  bool pinned_ = false;
   bool execute_ = false;
   bool hasCurrent_ = false;
+  int32_t phase_ = 0;
+  TSLObject* current_ = nullptr;
+  TSLObject* raw_ = nullptr;
 };
 
 // One object, once.
 class TSLObjectTokenizer : public TSLTokenizer {
  public:
-  TSLObjectTokenizer(bool autoRelease, TSLObject* object) : TSLTokenizer(autoRelease), object_(object) {}
+  TSLObjectTokenizer(bool autoRelease, TSLObject* object) : TSLTokenizer(autoRelease, Kind::kObject), object_(object) {}
   const char* ClassName() const override { return "TSLObjectTokenizer"; }
-  Kind GetKind() const override { return Kind::kObject; }
   bool GetNextToken(TSLContextImplementation& context, TSLObject*& token) override;
 
  private:
@@ -75,21 +128,36 @@ class TSLObjectTokenizer : public TSLTokenizer {
 class TSLBlockTokenizer : public TSLTokenizer {
  public:
   explicit TSLBlockTokenizer(bool autoRelease, TSLArray* block = nullptr)
-      : TSLTokenizer(autoRelease), block_(block) {}
+      : TSLTokenizer(autoRelease, Kind::kBlock), block_(block) {
+    SetOrderedCode(block);
+  }
   const char* ClassName() const override { return "TSLBlockTokenizer"; }
-  Kind GetKind() const override { return Kind::kBlock; }
   bool GetNextToken(TSLContextImplementation& context, TSLObject*& token) override;
   void SetBlock(TSLArray* block) {
     block_.reset(block);
-    position_ = -1;
+    SetOrderedCode(block);
+    orderedPosition_ = -1;
+  }
+  // Set by the context on the plain block tokenizers it makes: one that has
+  // ended may serve the next block instead of a new one.
+  bool Reusable() const { return reusable_; }
+  void SetReusable() { reusable_ = true; }
+  bool NextElement(TSLObject*& token) {
+    if (block_.get() == nullptr) NotInitialized();
+    if (!SLElementAt(*block_, orderedPosition_ + 1, token)) return false;
+    ++orderedPosition_;
+    return true;
   }
 
  protected:
-  bool NextElement(TSLObject*& token);
+  // Without ordered code: the subclass hands out the elements itself.
+  TSLBlockTokenizer(bool autoRelease, TSLArray* block, Kind kind) : TSLTokenizer(autoRelease, kind), block_(block) {}
+  void OrderBlock() { SetOrderedCode(block_.get()); }
 
  private:
+  [[noreturn, gnu::cold]] void NotInitialized() const;
   TSLRef<TSLArray> block_;
-  int position_ = -1;
+  bool reusable_ = false;
 };
 
 // The protected block of tryexcept/tryfinally; remembers the stack depths
@@ -97,9 +165,12 @@ class TSLBlockTokenizer : public TSLTokenizer {
 class TSLTryTokenizer : public TSLBlockTokenizer {
  public:
   TSLTryTokenizer(bool autoRelease, TSLArray* block, int operandDepth, int dictionaryDepth)
-      : TSLBlockTokenizer(autoRelease, block), operandDepth_(operandDepth), dictionaryDepth_(dictionaryDepth) {}
+      : TSLBlockTokenizer(autoRelease, block, Kind::kTry),
+        operandDepth_(operandDepth),
+        dictionaryDepth_(dictionaryDepth) {
+    OrderBlock();
+  }
   const char* ClassName() const override { return "TSLTryTokenizer"; }
-  Kind GetKind() const override { return Kind::kTry; }
   int OperandDepth() const { return operandDepth_; }
   int DictionaryDepth() const { return dictionaryDepth_; }
 
@@ -111,11 +182,13 @@ class TSLTryTokenizer : public TSLBlockTokenizer {
 // The handler of tryexcept: runs only once an exception activated it.
 class TSLExceptTokenizer : public TSLBlockTokenizer {
  public:
-  TSLExceptTokenizer(bool autoRelease, TSLArray* block) : TSLBlockTokenizer(autoRelease, block) {}
+  TSLExceptTokenizer(bool autoRelease, TSLArray* block) : TSLBlockTokenizer(autoRelease, block, Kind::kExcept) {}
   const char* ClassName() const override { return "TSLExceptTokenizer"; }
-  Kind GetKind() const override { return Kind::kExcept; }
   bool GetNextToken(TSLContextImplementation& context, TSLObject*& token) override;
-  void Activate() { active_ = true; }
+  void Activate() {
+    active_ = true;
+    OrderBlock();
+  }
 
  private:
   bool active_ = false;
@@ -126,9 +199,8 @@ class TSLExceptTokenizer : public TSLBlockTokenizer {
 class TSLFinallyTokenizer : public TSLBlockTokenizer {
  public:
   enum Mode { kNormal = 0, kExceptionPending = 1, kDone = 2 };
-  TSLFinallyTokenizer(bool autoRelease, TSLArray* block) : TSLBlockTokenizer(autoRelease, block) {}
+  TSLFinallyTokenizer(bool autoRelease, TSLArray* block) : TSLBlockTokenizer(autoRelease, block, Kind::kFinally) {}
   const char* ClassName() const override { return "TSLFinallyTokenizer"; }
-  Kind GetKind() const override { return Kind::kFinally; }
   bool GetNextToken(TSLContextImplementation& context, TSLObject*& token) override;
   void SetPending(TSLObject* exception) {
     mode_ = kExceptionPending;
@@ -147,7 +219,6 @@ class TSLProcTokenizer : public TSLTokenizer {
   // Fails unless the procedure starts and ends with an array.
   TSLProcTokenizer(bool autoRelease, TSLArray* procedure);
   const char* ClassName() const override { return "TSLProcTokenizer"; }
-  Kind GetKind() const override { return Kind::kProc; }
   bool GetNextToken(TSLContextImplementation& context, TSLObject*& token) override;
   // exitproc: the next token ends the call.
   void MoveToEnd();
@@ -166,10 +237,9 @@ class TSLProcTokenizer : public TSLTokenizer {
 class TSLLoopTokenizer : public TSLTokenizer {
  public:
   const char* ClassName() const override { return "TSLLoopTokenizer"; }
-  Kind GetKind() const override { return Kind::kLoop; }
 
  protected:
-  explicit TSLLoopTokenizer(bool autoRelease) : TSLTokenizer(autoRelease) {}
+  explicit TSLLoopTokenizer(bool autoRelease) : TSLTokenizer(autoRelease, Kind::kLoop) {}
   // What an empty body yields on each pass, so an endless empty loop still
   // goes through the interpreter's time slices.
   TSLObject* EmptyPass();
@@ -182,13 +252,14 @@ class TSLLoopTokenizer : public TSLTokenizer {
 class TSLRepeatTokenizer : public TSLLoopTokenizer {
  public:
   TSLRepeatTokenizer(bool autoRelease, TSLArray* block, int64_t count)
-      : TSLLoopTokenizer(autoRelease), block_(block), remaining_(count < 0 && count != -1 ? 0 : count) {}
+      : TSLLoopTokenizer(autoRelease), block_(block), remaining_(count < 0 && count != -1 ? 0 : count) {
+    if (remaining_ != 0) SetOrderedCode(block);
+  }
   const char* ClassName() const override { return "TSLRepeatTokenizer"; }
   bool GetNextToken(TSLContextImplementation& context, TSLObject*& token) override;
 
  private:
   TSLRef<TSLArray> block_;
-  int position_ = -1;
   int64_t remaining_;
 };
 
@@ -202,6 +273,7 @@ class TSLForTokenizer : public TSLLoopTokenizer {
  private:
   bool Ended() const;
   TSLRef<TSLArray> body_;
+  TSLRef<TSLObject> value_;  // the pass's value until it is pushed
   int position_ = -1;
   bool real_;
   bool valueYielded_ = false;

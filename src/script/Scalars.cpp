@@ -57,9 +57,9 @@ void TSLLongint::AssignWith(TSLObject* source, TSLCopier&) {
 }
 
 bool TSLLongint::EqualsWith(const TSLObject* other, TSLComparison&) const {
-  const auto* number = dynamic_cast<const TSLNumber*>(other);
+  const auto* number = SLCast<TSLNumber>(other);
   if (!number) return false;
-  if (const auto* real = dynamic_cast<const TSLDouble*>(number)) {
+  if (const auto* real = SLCast<TSLDouble>(number)) {
     // A real that no integer matches (NaN, out of range) is simply unequal.
     const double truncated = std::trunc(real->GetReal());
     return InInt64Range(truncated) && static_cast<int64_t>(truncated) == value_;
@@ -97,7 +97,7 @@ void TSLDouble::AssignWith(TSLObject* source, TSLCopier&) {
 }
 
 bool TSLDouble::EqualsWith(const TSLObject* other, TSLComparison&) const {
-  const auto* number = dynamic_cast<const TSLNumber*>(other);
+  const auto* number = SLCast<TSLNumber>(other);
   return number && number->GetReal() == value_;
 }
 
@@ -112,7 +112,7 @@ void TSLString::AssignWith(TSLObject* source, TSLCopier&) {
 }
 
 bool TSLString::EqualsWith(const TSLObject* other, TSLComparison&) const {
-  const auto* text = dynamic_cast<const TSLString*>(other);
+  const auto* text = SLCast<TSLString>(other);
   return text && text->text_ == text_;
 }
 
@@ -127,7 +127,7 @@ void TSLBoolean::AssignWith(TSLObject* source, TSLCopier&) {
 }
 
 bool TSLBoolean::EqualsWith(const TSLObject* other, TSLComparison&) const {
-  const auto* boolean = dynamic_cast<const TSLBoolean*>(other);
+  const auto* boolean = SLCast<TSLBoolean>(other);
   return boolean && boolean->value_ == value_;
 }
 
@@ -139,9 +139,11 @@ TSLObject* TSLIdent::CopyWith(TSLCopier&) { return new TSLIdent(false, name_, ex
 
 void TSLIdent::AssignWith(TSLObject* source, TSLCopier&) {
   name_ = AssignSource<TSLIdent>(*this, source).GetName();
+  hashed_ = false;
+  ForgetResolution();
 }
 
 bool TSLIdent::EqualsWith(const TSLObject* other, TSLComparison&) const {
-  const auto* ident = dynamic_cast<const TSLIdent*>(other);
+  const auto* ident = SLCast<TSLIdent>(other);
   return ident && ident->name_ == name_;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "script/NameGeneration.h"
 #include "script/SLObject.h"
 
 // Integers and reals convert into each other and to text and truth values;
@@ -25,12 +26,14 @@ class TSLNumber : public TSLObject {
   virtual void SetBoolean(bool value) = 0;
 
  protected:
-  explicit TSLNumber(bool autoRelease) : TSLObject(autoRelease) {}
+  explicit TSLNumber(bool autoRelease) : TSLObject(autoRelease) { AddKind(kSLKindNumber); }
 };
 
-class TSLLongint : public TSLNumber {
+class TSLLongint final : public TSLNumber {
  public:
-  explicit TSLLongint(bool autoRelease, int64_t value = 0) : TSLNumber(autoRelease), value_(value) {}
+  explicit TSLLongint(bool autoRelease, int64_t value = 0) : TSLNumber(autoRelease), value_(value) {
+    AddKind(kSLKindLongint);
+  }
   const char* ClassName() const override { return "TSLLongint"; }
 
   int64_t GetInteger() const override { return value_; }
@@ -57,9 +60,11 @@ class TSLLongint : public TSLNumber {
   int64_t value_;
 };
 
-class TSLDouble : public TSLNumber {
+class TSLDouble final : public TSLNumber {
  public:
-  explicit TSLDouble(bool autoRelease, double value = 0) : TSLNumber(autoRelease), value_(value) {}
+  explicit TSLDouble(bool autoRelease, double value = 0) : TSLNumber(autoRelease), value_(value) {
+    AddKind(kSLKindDouble);
+  }
   const char* ClassName() const override { return "TSLDouble"; }
 
   // Truncated toward zero; NaN, infinities and values outside the 64-bit
@@ -90,7 +95,9 @@ class TSLDouble : public TSLNumber {
 class TSLString : public TSLObject {
  public:
   explicit TSLString(bool autoRelease, std::string text = {})
-      : TSLObject(autoRelease), text_(std::move(text)) {}
+      : TSLObject(autoRelease), text_(std::move(text)) {
+    AddKind(kSLKindString);
+  }
   const char* ClassName() const override { return "TSLString"; }
 
   const std::string& GetText() const { return text_; }
@@ -105,9 +112,11 @@ class TSLString : public TSLObject {
   std::string text_;
 };
 
-class TSLBoolean : public TSLObject {
+class TSLBoolean final : public TSLObject {
  public:
-  explicit TSLBoolean(bool autoRelease, bool value = false) : TSLObject(autoRelease), value_(value) {}
+  explicit TSLBoolean(bool autoRelease, bool value = false) : TSLObject(autoRelease), value_(value) {
+    AddKind(kSLKindBoolean);
+  }
   const char* ClassName() const override { return "TSLBoolean"; }
 
   bool GetValue() const { return value_; }
@@ -129,11 +138,17 @@ class TSLBoolean : public TSLObject {
 class TSLIdent : public TSLObject {
  public:
   TSLIdent(bool autoRelease, std::string name, bool executable = false)
-      : TSLObject(autoRelease), name_(std::move(name)), executable_(executable) {}
+      : TSLObject(autoRelease), name_(std::move(name)), executable_(executable) {
+    AddKind(kSLKindIdent);
+  }
   const char* ClassName() const override { return "TSLIdent"; }
 
   const std::string& GetName() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name) {
+    name_ = std::move(name);
+    hashed_ = false;
+    ForgetResolution();
+  }
   bool IsExecutable() const override { return executable_; }
   void SetExecutable(bool flag) override { executable_ = flag; }
 
@@ -144,7 +159,52 @@ class TSLIdent : public TSLObject {
   // Same name, byte for byte; the flags are not compared.
   bool EqualsWith(const TSLObject* other, TSLComparison& comparison) const override;
 
+  // The object this name last resolved to in context (an opaque key), when
+  // nothing it depends on has changed since (NameGeneration.h).
+  bool RememberedResolution(const void* context, TSLObject*& object) const {
+    if (resolvedIn_ != context) return false;
+    if (plain_ ? resolvedCount_ != slnames::Shape() || resolvedVersion_ != slnames::BucketVersion(bucket_)
+               : resolvedCount_ != slnames::Generation())
+      return false;
+    object = resolved_;
+    return true;
+  }
+  // The counts that a resolution is remembered with, read before the
+  // lookup begins.
+  struct TResolutionStamp {
+    uint64_t count;
+    uint32_t version;
+  };
+  TResolutionStamp ResolutionStamp() const {
+    if (!hashed_) {
+      plain_ = name_.find_first_of(".:") == std::string::npos;
+      bucket_ = slnames::BucketOf(name_);
+      hashed_ = true;
+    }
+    if (plain_) return {slnames::Shape(), slnames::BucketVersion(bucket_)};
+    return {slnames::Generation(), 0};
+  }
+  void RememberResolution(const void* context, TResolutionStamp stamp, TSLObject* object) const {
+    resolvedIn_ = context;
+    resolvedCount_ = stamp.count;
+    resolvedVersion_ = stamp.version;
+    resolved_ = object;
+  }
+  void ForgetResolution() const { resolvedIn_ = nullptr; }
+
  private:
   std::string name_;
   bool executable_;
+  // Whether plain_ and bucket_ are set for the name.
+  mutable bool hashed_ = false;
+  // No namespace and no dotted path: found on the dictionary stack.
+  mutable bool plain_ = false;
+  mutable uint16_t bucket_ = 0;
+  mutable uint32_t resolvedVersion_ = 0;
+  // Not a reference: valid only while the counts hold, and then the
+  // dictionary that holds the object keeps it alive.
+  mutable TSLObject* resolved_ = nullptr;
+  mutable const void* resolvedIn_ = nullptr;
+  // The shape for a plain name, else the generation.
+  mutable uint64_t resolvedCount_ = 0;
 };

@@ -112,6 +112,30 @@ TEST_F(InterpreterTest, NamesResolveThroughNamespacesAndPaths) {
   EXPECT_EQ(Run("/d [D /e 1 ] def d.x"), "!object with name 'd.x' not found");
 }
 
+// Names run again and again remember what they resolved to; every change
+// that gives them another meaning must be seen at the next use.
+TEST_F(InterpreterTest, RememberedNamesFollowEveryChange) {
+  const struct {
+    const char* script;
+    const char* stack;
+  } cases[] = {
+      {"/x 1 def 0 3 [B x add /x 10 def ] repeat", "21"},
+      // A dictionary pushed and popped, its names in another case.
+      {"/x 1 def /d [D /X 2 ] def [B x ] /b exch def b d begin b end b", "1 2 1"},
+      {"/x 1 def /d [D /x 2 ] def 0 2 [B x add d begin x add end x add ] repeat", "8"},
+      {"/x 1 def [D /x 2 ] begin 0 2 [B x add currentdict /x known [B currentdict /x undef ] if ] repeat end", "3"},
+      // Parameters shadow a global name during the call only.
+      {"/n 7 def /p [P [A /n ] n /r exch def [A /r ] ] def 1 p n 2 p n", "1 7 2 7"},
+      // Paths and namespaces see changes inside dictionaries off the stack.
+      {"/d [D /e 1 ] def 0 2 [B d.e add d /e 5 puts ] repeat", "6"},
+      {"'ns' cnamespace /ns:v 1 def 0 2 [B ns:v add /ns:v 4 def ] repeat", "5"},
+      // Code that changes what is running: its own element, its own name.
+      {"/b [B currentdict /b get 5 0 put 'y' ] def b", "'y'"},
+      {"/p [B currentdict /p undef 'gone' ] def p", "'gone'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.script), c.stack) << c.script;
+}
+
 TEST_F(InterpreterTest, DeepNestingEndsInAnErrorNotACrash) {
   EXPECT_EQ(Run("/f [B f ] def [B f ] [B /Msg get ] tryexcept"),
             "'TSLContextImplementation.PushTokenizer: execution stack overflow (more than 10000 nested blocks, loops "
@@ -136,7 +160,8 @@ TEST_F(InterpreterTest, ErrorsCarryScriptNameAndLine) {
 }
 
 TEST_F(InterpreterTest, LongLoopYieldsToOtherTasks) {
-  TSLRef<TSLContextImplementation> context = Prepare("0 1 1 300000 [B add ] for");
+  // Long enough to outlast several slices also in an optimised build.
+  TSLRef<TSLContextImplementation> context = Prepare("0 1 1 3000000 [B add ] for");
   TaskTestKit kit;
   int slices = 0, otherSteps = 0, stepsWhileRunning = 0;
   bool finished = false;
@@ -157,7 +182,7 @@ TEST_F(InterpreterTest, LongLoopYieldsToOtherTasks) {
   ASSERT_TRUE(kit.RunUntil([&] { return finished; }, 20000));
   EXPECT_GT(slices, 1);
   EXPECT_GT(stepsWhileRunning, 1) << "the other task ran while the script was running";
-  EXPECT_EQ(StackOf(*context), "45000150000");
+  EXPECT_EQ(StackOf(*context), "4500001500000");
 }
 
 // A host procedure that waits for a reply: its first run starts the request
