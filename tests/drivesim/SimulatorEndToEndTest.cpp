@@ -144,16 +144,28 @@ TEST_F(Simulator, PendingAnswerKeepsRequestOrderAndLogsOverlap) {
 TEST_F(Simulator, HangUpAndReopen) {
   Start();
   ASSERT_EQ(Answer(line->Exchange(kReadTestWord)), kTestWordAnswer);
+  // A request cut by the hang-up: a stray byte first, whose GARBAGE line shows
+  // that the drive has read up to the start byte.
+  line->Write(FromHex("00 A5 04 20 10 00"));
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (sim->Log("GARBAGE").empty() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(sim->Log("GARBAGE").empty());
   std::string reply;
   std::thread control([&] { reply = sim->Control("hangup 300"); });
   EXPECT_TRUE(line->WaitHangUp(2000));
+  // No path while the line is down: the pty number it named is free for the
+  // next process that opens a pty, and a reopen must not land there.
+  struct stat st {};
+  EXPECT_NE(lstat(sim->Link().c_str(), &st), 0) << "the link outlived its line";
   EXPECT_EQ(sim->ControlOnce("garbage 00"), "ERR the line is hung up");
   EXPECT_EQ(sim->ControlOnce("hangup"), "ERR the line is hung up");
   control.join();
   ASSERT_EQ(reply.rfind("OK /dev/pts/", 0), 0u) << reply;
   LineClient again(sim->Link());
   ASSERT_TRUE(again.IsOpen());
-  EXPECT_EQ(Answer(again.Exchange(kReadTestWord)), kTestWordAnswer);
+  EXPECT_EQ(Answer(again.Exchange(kReadTestWord)), kTestWordAnswer) << "the new line starts with a new frame";
+  EXPECT_EQ(sim->Log("BADCS").size(), 0u);
   EXPECT_EQ(sim->Log("HANGUP").size(), 1u);
   EXPECT_EQ(sim->Log("OPEN").size(), 2u);
 }

@@ -9,6 +9,7 @@
 #include "talk/RsDriver.h"
 #include "talk/Tp1Driver.h"
 #include "tests/drivesim/SimulatorProcess.h"
+#include "tests/talk/PtyPair.h"
 #include "tests/talk/TalkClientKit.h"
 
 namespace {
@@ -104,19 +105,38 @@ TEST_F(TalkOverSimulator, ALostLineFailsWithADebugErrorAndIsReopenedWhenBack) {
   simA.ControlOnce("hangup 1500", 100);
   const std::string during = ReadTestWord();
   EXPECT_NE(Kit::ResultOf(during), "0") << during;
-  // A loaded machine may take seconds; the first exchange after the line is
-  // back may also meet a request the drive only half received before it
-  // went (seen as a refusal once under load): the line must come good.
-  const std::string good = Kit::Bytes({0x10, 0x00, 0xEF, 0xBE});
+  // By the next request the program has let go of the lost line, so its pty
+  // number is free and a pty made now usually gets it. Reopening the drive's
+  // path must not lead there: a stranger's answer would pass for the drive's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ReadTestWord();
+  PtyPair stranger;
+  ReadTestWord();
+  const bool strangerReached = !stranger.Read(1, 100).empty();
+  EXPECT_FALSE(strangerReached) << "a request went to " << stranger.SlavePath() << ", a line the drive had no more";
   std::string after;
-  for (int i = 0; i < 60 && !(Kit::ResultOf(after) == "0" && Kit::AnswerOf(after) == good); ++i) {
+  // A loaded machine may take seconds to bring the line back.
+  for (int i = 0; i < 60 && !strangerReached && Kit::ResultOf(after) != "0"; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     after = ReadTestWord();
   }
-  EXPECT_EQ(Kit::AnswerOf(after), good) << "the port came back with the drive";
+  EXPECT_EQ(Kit::AnswerOf(after), Kit::Bytes({0x10, 0x00, 0xEF, 0xBE}))
+      << "the first answer after the line is back is the drive's test word";
   debug.Drain();
   EXPECT_TRUE(memo.Has("hung up")) << "the lost line is in the debug log";
   SetProgramDebugManager(nullptr);
+}
+
+// Half an answer is on the line when it goes; the reopened line must start
+// with a new frame, not complete the old one with the next answer's bytes.
+TEST_F(TalkOverSimulator, AnAnswerCutByALostLineDoesNotSwallowTheFirstAfterItIsBack) {
+  server->SetAnswerTimeouts(300, 5000);
+  ASSERT_EQ(simA.Control("truncate 1"), "OK");
+  EXPECT_NE(Kit::ResultOf(ReadTestWord()), "0");
+  ASSERT_EQ(simA.Control("hangup 100").substr(0, 3), "OK ");
+  server->SetAnswerTimeouts(2000, 5000);
+  const std::string first = ReadTestWord();
+  EXPECT_EQ(Kit::AnswerOf(first), Kit::Bytes({0x10, 0x00, 0xEF, 0xBE})) << first;
 }
 
 }  // namespace

@@ -399,6 +399,10 @@ void Simulator::SendEvent(const Bytes& body, std::function<void()> onWritten) {
 void Simulator::HangUp(uint32_t ms, std::function<void(const std::string&)> done) {
   log_.Line("HANGUP", pty_.SlavePath());
   ++generation_;
+  // The path goes with the line, as an unplugged adapter's device node does:
+  // the kernel hands the freed pty number to the next process that asks, and
+  // a program reopening through a stale link would talk to that one instead.
+  pty_.RemoveLink(config_.link);
   pty_.Close();
   output_.Clear();
   output_.SetFd(-1);

@@ -77,7 +77,8 @@ class Simulator {
   void WriteRaw(Bytes bytes, std::function<void()> onWritten);
   // A frame the drive sends without being asked.
   void SendEvent(const Bytes& body, std::function<void()> onWritten);
-  // Closes the line; after `ms` a new pty is linked. `done` gets the reply line.
+  // Closes the line and removes its link; after `ms` a new pty is linked.
+  // `done` gets the reply line.
   void HangUp(uint32_t ms, std::function<void(const std::string&)> done);
   bool LineIsUp() const { return pty_.IsOpen(); }
   std::string SaveState(const std::string& path);
