@@ -183,6 +183,8 @@ TEST_F(ScrViewTest, TaskManagerWindowListsAndAbortsTasks) {
   EXPECT_EQ(row->text(2), "Running");
   form.AbortButton().click();
   EXPECT_EQ(questions.beeps, 1) << "no selection";
+  row = form.ScriptTaskList().topLevelItem(0);  // the click refreshed the list
+  ASSERT_NE(row, nullptr);
   form.ScriptTaskList().setCurrentItem(row);
   form.AbortButton().click();
   ASSERT_EQ(questions.asked.size(), 1u);
