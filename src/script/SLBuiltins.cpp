@@ -40,6 +40,7 @@ TSLPolymorphProcedure::TSLPolymorphProcedure(bool autoRelease, std::string_view 
     : TSLBuiltinProcedure(autoRelease, scriptName) {
   if (entries.size() == 0) throw Exception(std::string(ClassName()) + ".RegisterProcedures not overwritten");
   for (const Entry& entry : entries) Register(entry);
+  SetBody(&TSLPolymorphProcedure::Dispatch);
 }
 
 namespace {
@@ -68,7 +69,24 @@ void TSLPolymorphProcedure::Register(const Entry& entry) {
   entries_[count_++] = entry;
 }
 
-void TSLPolymorphProcedure::Run(TSLContextImplementation& context) {
+void TSLPolymorphProcedure::Run(TSLContextImplementation& context) { Dispatch(context, *this); }
+
+void TSLPolymorphProcedure::Dispatch(TSLContextImplementation& context, const TSLBuiltinProcedure& self) {
+  const auto& procedure = static_cast<const TSLPolymorphProcedure&>(self);
+  const std::vector<TSLObject*>& operands = context.OperandStack().Stack()->Entries();
+  const auto index = static_cast<size_t>(procedure.entries_[0].index);
+  const uint16_t bit = procedure.kindBits_[0];
+  if (bit != 0 && index < operands.size()) {
+    const TSLObject* inspected = operands[operands.size() - 1 - index];
+    if (inspected != nullptr && inspected->HasKind(bit)) {
+      procedure.entries_[0].handler(context, self);
+      return;
+    }
+  }
+  procedure.Choose(context);
+}
+
+void TSLPolymorphProcedure::Choose(TSLContextImplementation& context) const {
   const std::vector<TSLObject*>& operands = context.OperandStack().Stack()->Entries();
   const size_t count = operands.size();
   const TSLObject* inspected = nullptr;

@@ -48,6 +48,7 @@ class TSLBuiltinProcedure : public TSLInternalProcedure {
   // directly).
   TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName);
   virtual void Run(TSLContextImplementation& context);
+  void SetBody(TSLProcedureBody body) { body_ = body; }
 
  private:
   std::string className_;
@@ -72,6 +73,11 @@ class TSLPolymorphProcedure : public TSLBuiltinProcedure {
   void Run(TSLContextImplementation& context) override;
 
  private:
+  // The body: the first entry straight away when it applies, so the
+  // commonest case (two integers for add) costs one class test.
+  static void Dispatch(TSLContextImplementation& context, const TSLBuiltinProcedure& self);
+  // Every entry in order.
+  void Choose(TSLContextImplementation& context) const;
   // Fails with "Procedure array has only 7 entries" past the table's size.
   void Register(const Entry& entry);
   [[noreturn, gnu::cold]] void NoEntryFor(const TSLObject* inspected) const;

@@ -262,6 +262,8 @@ void TSLContextImplementation::PushBlock(TSLBlock* block) {
 }
 
 void TSLContextImplementation::PushBlockTokenizer(TSLBlock& block) {
+  // An empty block has nothing to run (a conditional's empty branch).
+  if (block.HasKind(kSLKindBlock) && block.Entries().empty()) return;
   if (spareBlockTokenizers_.empty()) {
     auto* tokenizer = new TSLBlockTokenizer(false, &block);
     tokenizer->SetReusable();
@@ -345,6 +347,19 @@ void TSLContextImplementation::RunGuarded(Body&& body) {
   }
 }
 
+void TSLContextImplementation::Failed() {
+  RunGuarded([] { throw; });
+}
+
+void TSLContextImplementation::RunKeepingCaller(TSLBuiltinProcedure& procedure) {
+  try {
+    procedure.ExecuteIn(*this);
+  } catch (...) {
+    Failed();
+  }
+  if (state_ != csRunning) PinTop();
+}
+
 void TSLContextImplementation::ExecuteCurrent(TSLTokenizer* top, TSLObject* current) {
   // A block only puts its tokenizer on the stack, and pushing a tokenizer
   // pins the token of the one below: nothing to hold here.
@@ -360,8 +375,7 @@ void TSLContextImplementation::ExecuteCurrent(TSLTokenizer* top, TSLObject* curr
   if (current->HasKind(kSLKindBuiltinProcedure)) {
     auto* procedure = static_cast<TSLBuiltinProcedure*>(current);
     if (procedure->KeepsItsCaller()) {
-      RunGuarded([&] { procedure->ExecuteIn(*this); });
-      if (state_ != csRunning) PinTop();
+      RunKeepingCaller(*procedure);
       return;
     }
   }
@@ -386,6 +400,15 @@ void TSLContextImplementation::ExecuteCurrent(TSLTokenizer* top, TSLObject* curr
   }
 }
 
+TSLContextImplementation::TFetched TSLContextImplementation::FetchFrom(TSLTokenizer* top) {
+  try {
+    return top->Fetch(*this) ? TFetched::kToken : TFetched::kEnded;
+  } catch (...) {
+    Failed();
+    return TFetched::kRaised;
+  }
+}
+
 void TSLContextImplementation::FetchNext() {
   for (;;) {
     TSLTokenizer* top = TopTokenizer();
@@ -393,8 +416,9 @@ void TSLContextImplementation::FetchNext() {
       state_ = csFinished;
       return;
     }
-    if (top->Fetch(*this)) return;
-    PopEnded(top);
+    const TFetched fetched = FetchFrom(top);
+    if (fetched == TFetched::kToken) return;
+    if (fetched == TFetched::kEnded) PopEnded(top);
   }
 }
 
@@ -425,13 +449,31 @@ int TSLContextImplementation::RunSteps(int count) {
     while (done < count && state_ == csRunning) {
       ++done;
       TSLTokenizer* top = TopTokenizer();
-      if (top != nullptr && top->HasCurrent() && !top->ExecuteFlag() && operands.GetCount() < kMaxOperandDepth) {
+      TSLObject* current = top != nullptr && top->HasCurrent() ? top->Current() : nullptr;
+      if (current != nullptr && !top->ExecuteFlag() && operands.GetCount() < kMaxOperandDepth) {
         // A literal, as Step pushes it; the tokenizer on top stays so.
-        operands.Push(top->Current());
-        if (!top->Fetch(*this)) {
-          PopEnded(top);
+        operands.Push(current);
+        const TFetched fetched = FetchFrom(top);
+        if (fetched != TFetched::kToken) {
+          if (fetched == TFetched::kEnded) PopEnded(top);
           FetchNext();
         }
+      } else if (current != nullptr && top->ExecuteFlag() && current->HasKind(kSLKindBuiltinProcedure) &&
+                 static_cast<TSLBuiltinProcedure*>(current)->KeepsItsCaller()) {
+        // The commonest executed token, as ExecuteCurrent runs it.
+        RunKeepingCaller(*static_cast<TSLBuiltinProcedure*>(current));
+        if (state_ != csRunning) break;
+        FetchNext();
+      } else if (current != nullptr && top->ExecuteFlag() && current->HasKind(kSLKindBlock) &&
+                 !current->HasKind(kSLKindProcedure)) {
+        // A block called by its name, as ExecuteCurrent runs it.
+        try {
+          PushBlockTokenizer(*static_cast<TSLBlock*>(current));
+        } catch (...) {
+          Failed();
+        }
+        if (state_ != csRunning) break;
+        FetchNext();
       } else {
         Step();
         if (state_ != csRunning) break;
@@ -475,7 +517,13 @@ void TSLContextImplementation::FinishContinue() {
 void TSLContextImplementation::HandleHostError(const std::string& message) {
   if (inError_) throw ESLRuntimeError(message);
   inError_ = true;
-  if (TSLTokenizer* top = TopTokenizer()) errorLocation_.reset(top->RawToken());
+  // A tokenizer that failed before its first token (a procedure call short
+  // of operands) fails where the one below it called it.
+  TSLStack& execution = *execution_.Stack();
+  TSLObject* location = nullptr;
+  for (int i = 0; i < execution.GetCount() && location == nullptr; ++i)
+    location = static_cast<TSLTokenizer*>(execution.At(i))->RawToken();
+  errorLocation_.reset(location);
   RaiseMessage(message);
 }
 

@@ -18,6 +18,7 @@
 #include "script/Scalars.h"
 #include "script/SLTokenizers.h"
 
+class TSLBuiltinProcedure;
 class TStorageManager;
 class TSLInterpreter;
 
@@ -236,6 +237,18 @@ class TSLContextImplementation : public TSLContext {
   void PopTokenizerUnwinding();
   // Advance without pinning, for RunSteps, whose steps follow at once.
   [[gnu::always_inline]] inline void FetchNext();
+  enum class TFetched { kToken, kEnded, kRaised };
+  // The next token of top, the tokenizer on top. A fetch that fails (an
+  // unknown name, a bad path, a procedure call short of operands) raises
+  // its error in the script as an executed built-in's error is raised, so
+  // a handler catches it: kRaised, and top may be gone.
+  [[gnu::always_inline]] inline TFetched FetchFrom(TSLTokenizer* top);
+  // A built-in that keeps its caller (TSLBuiltinProcedure::KeepsItsCaller)
+  // runs without the interpreter holding anything.
+  [[gnu::always_inline]] inline void RunKeepingCaller(TSLBuiltinProcedure& procedure);
+  // The handler of FetchFrom and RunKeepingCaller, with the exception in
+  // flight: as RunGuarded handles it.
+  [[gnu::cold, gnu::noinline]] void Failed();
   // Pops top, whose fetch found it ended.
   void PopEnded(TSLTokenizer* top);
   // Pins the current token of the tokenizer on top.
@@ -281,6 +294,13 @@ inline bool TSLTokenizer::NextToken(TSLContextImplementation& context, TSLObject
       orderedPosition_ = static_cast<int>(next);
       return true;
     }
+    // The next pass of a loop over a plain block.
+    if (orderedPasses_ != 1 && orderedPasses_ != 0 && next == entries.size() && next > 0) {
+      if (orderedPasses_ > 0) --orderedPasses_;
+      orderedPosition_ = 0;
+      token = entries[0];
+      return true;
+    }
   }
   return GetNextToken(context, token);
 }
@@ -288,6 +308,8 @@ inline bool TSLTokenizer::NextToken(TSLContextImplementation& context, TSLObject
 inline bool TSLTokenizer::Fetch(TSLContextImplementation& context) {
   if (phase_ != 0 || context.GetState() == csContinued) return true;
   Unpin();
+  // Unpinned, the last token may be gone: a fetch that fails names none.
+  raw_ = nullptr;
   TSLObject* token = nullptr;
   if (!NextToken(context, token)) {
     current_ = nullptr;

@@ -19,8 +19,9 @@ class TSLInterpreter : public TSLObject {
   const char* ClassName() const override { return "TSLInterpreter"; }
 
   // Each answers true when the context has finished. Errors nothing in the
-  // script caught leave as exceptions (ESLRuntimeError or the host error of
-  // a failed fetch); the context's FormatRuntimeError names file and line.
+  // script caught leave as exceptions (ESLRuntimeError for the script's
+  // own, unknown names included); the context's FormatRuntimeError names
+  // file and line.
   bool Run(TSLContext& context);
   bool StepInto(TSLContext& context);
   bool StepOver(TSLContext& context);

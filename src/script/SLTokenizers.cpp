@@ -148,30 +148,22 @@ TSLObject* TSLLoopTokenizer::EmptyPass() {
 }
 
 bool TSLRepeatTokenizer::GetNextToken(TSLContextImplementation&, TSLObject*& token) {
-  // The next pass of a body that is a plain block, as the loop below makes it.
-  if (remaining_ != 1 && remaining_ != 0 && block_->HasKind(kSLKindBlock)) {
-    const std::vector<TSLObject*>& entries = block_->Entries();
-    const auto next = static_cast<size_t>(orderedPosition_ + 1);
-    if (next == entries.size() && next > 0) {
-      if (remaining_ > 0) --remaining_;
-      orderedPosition_ = 0;
-      token = entries[0];
-      return true;
-    }
-  }
-  while (remaining_ != 0) {
+  // The next pass of a plain block starts in NextToken; here a body that
+  // is no plain block, an empty one, or the end.
+  int64_t& remaining = orderedPasses_;
+  while (remaining != 0) {
     if (SLElementAt(*block_, orderedPosition_ + 1, token)) {
       ++orderedPosition_;
       return true;
     }
     if (orderedPosition_ < 0) {
       // An empty body (also one emptied while the loop ran).
-      if (remaining_ != -1) return false;
+      if (remaining != -1) return false;
       token = EmptyPass();
       return true;
     }
     orderedPosition_ = -1;
-    if (remaining_ > 0) --remaining_;
+    if (remaining > 0) --remaining;
   }
   SetOrderedCode(nullptr);
   return false;
@@ -194,8 +186,17 @@ bool TSLForTokenizer::GetNextToken(TSLContextImplementation&, TSLObject*& token)
       if (Ended()) return false;
       valueYielded_ = true;
       position_ = -1;
-      value_.reset(real_ ? static_cast<TSLObject*>(new TSLDouble(false, realCurrent_))
-                         : static_cast<TSLObject*>(new TSLLongint(false, intCurrent_)));
+      // The last pass's value, when nothing but this tokenizer holds it any
+      // more, takes the new value: one object for the whole loop.
+      if (value_ && value_->GetRefCount() == 1) {
+        if (real_)
+          static_cast<TSLDouble*>(value_.get())->SetReal(realCurrent_);
+        else
+          static_cast<TSLLongint*>(value_.get())->SetInteger(intCurrent_);
+      } else {
+        value_.reset(real_ ? static_cast<TSLObject*>(new TSLDouble(false, realCurrent_))
+                           : static_cast<TSLObject*>(new TSLLongint(false, intCurrent_)));
+      }
       token = value_.get();
       return true;
     }

@@ -88,6 +88,10 @@ class TSLTokenizer : public TSLObject {
   // out last.
   void SetOrderedCode(TSLArray* code) { orderedCode_ = code; }
   int orderedPosition_ = -1;
+  // Passes over the ordered code left, this one included (-1: for ever),
+  // for a loop that runs it again and again; 0 for a single pass. The
+  // next pass starts without a virtual call.
+  int64_t orderedPasses_ = 0;
 
  private:
   void Unpin() {
@@ -252,15 +256,15 @@ class TSLLoopTokenizer : public TSLTokenizer {
 class TSLRepeatTokenizer : public TSLLoopTokenizer {
  public:
   TSLRepeatTokenizer(bool autoRelease, TSLArray* block, int64_t count)
-      : TSLLoopTokenizer(autoRelease), block_(block), remaining_(count < 0 && count != -1 ? 0 : count) {
-    if (remaining_ != 0) SetOrderedCode(block);
+      : TSLLoopTokenizer(autoRelease), block_(block) {
+    orderedPasses_ = count < 0 && count != -1 ? 0 : count;
+    if (orderedPasses_ != 0) SetOrderedCode(block);
   }
   const char* ClassName() const override { return "TSLRepeatTokenizer"; }
   bool GetNextToken(TSLContextImplementation& context, TSLObject*& token) override;
 
  private:
   TSLRef<TSLArray> block_;
-  int64_t remaining_;
 };
 
 class TSLForTokenizer : public TSLLoopTokenizer {

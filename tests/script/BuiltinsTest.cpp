@@ -80,6 +80,7 @@ TEST_F(BuiltinsTest, ControlFlow) {
       {"/k 'b' def 'b' [A 'a' [B 1 ] k [B 2 ] ] [B 3 ] case", "2"},
       {"[B 1 2 ] exec /x 5 def /x exec", "1 2 5"},
       {"0 3 [B 1 add ] repeat 0 -2 [B 1 add ] repeat", "3 0"},
+      {"0 1 [B 1 add ] repeat 0 0 [B 1 add ] repeat 0 2 [B ] repeat 0 3 [B 2 [B 1 add ] repeat ] repeat", "1 0 0 6"},
       {"0 [B 1 add dup 5 eq [B exitloop ] if ] loop", "5"},
       {"1 1 3 [B ] for 3 -1 1 [B ] for", "1 2 3 3 2 1"},
       {"0.5 0.25 1.0 [B ] for", "0.5 0.75 1.0"},

@@ -77,8 +77,25 @@ TEST_F(InterpreterTest, ProcedureCallsBindParametersAndLeaveOnlyResults) {
 
 TEST_F(InterpreterTest, ExceptionsUnwindToTheirHandler) {
   EXPECT_EQ(Run("1 [B 2 3 1 0 idiv ] [B /Msg get ] tryexcept"), "1 'TSLIdivProcedure.Execute: division by zero'");
-  // An unknown name ends the run even inside tryexcept.
-  EXPECT_EQ(Run("[B nosuchname ] [B 'caught' ] tryexcept"), "!object with name 'nosuchname' not found");
+  // Errors of fetching a token (resolving a name, starting or ending a
+  // procedure call) are caught like those of executed built-ins, with the
+  // same texts as when nothing catches them.
+  const SnippetCase fetchErrors[] = {
+      {"[B nosuchname ] [B /Msg get ] tryexcept", "'object with name @'nosuchname@' not found'"},
+      {"/d [D /e 1 ] def [B d.e.f ] [B /Msg get ] tryexcept", "'object with name @'d.e.f@' not found'"},
+      {"[B zz:v ] [B /Msg get ] tryexcept", "'object with name @'zz:v@' not found'"},
+      {"[B Global:nothing ] [B /Msg get ] tryexcept", "'object with name @'Global:nothing@' not found'"},
+      {"/f [B 1 nosuch 2 ] def 7 [B 8 f ] [B /Msg get ] tryexcept",
+       "7 'object with name @'nosuch@' not found'"},
+      {"[P [A /a /b ] [A ] ] /f exch def [B 1 f ] [B /Msg get ] tryexcept",
+       "'TSLProcTokenizer.GetNextToken: procedure needs 2 operands, the stack holds 1'"},
+      {"[P [A ] [A /nope ] ] /f exch def [B f ] [B /Msg get ] tryexcept", "'TSLDictionary error: no object named nope'"},
+      {"0 3 [B [B nosuch ] [B pop 1 add ] tryexcept ] repeat", "3"},
+      {"[B [B nosuch ] [B /ran true def ] tryfinally ] [B /Msg get ] tryexcept ran",
+       "'object with name @'nosuch@' not found' #1"},
+      {"[B 1 0 idiv ] [B pop nosuch ] tryexcept", "!object with name 'nosuch' not found"},
+  };
+  for (const SnippetCase& c : fetchErrors) EXPECT_EQ(Run(c.script), c.expected) << c.script;
   // Every handled error of a run is catchable, not only the first.
   EXPECT_EQ(Run("0 3 [B [B 1 0 idiv ] [B pop 1 add ] tryexcept ] repeat"), "3");
   EXPECT_EQ(Run("[B [B 1 0 idiv ] [B raise ] tryexcept ] [B /Msg get ] tryexcept"),
@@ -154,6 +171,11 @@ TEST_F(InterpreterTest, ErrorsCarryScriptNameAndLine) {
             "[demo.sct, 2] Runtime error: object with name 'nosuch' not found");
   EXPECT_EQ(Runner().RunText("[B\n1 0 idiv ] [B\n2 ] tryfinally", "demo.sct").error,
             "[demo.sct, 2] Runtime error: TSLIdivProcedure.Execute: division by zero");
+  EXPECT_EQ(Runner().RunText("[B\nnosuch ] [B\n2 ] tryfinally", "demo.sct").error,
+            "[demo.sct, 2] Runtime error: object with name 'nosuch' not found");
+  // A call that fails before its first token fails where it was called.
+  EXPECT_EQ(Runner().RunText("/f [P [A /a ] [A ] ] def\n\nf", "demo.sct").error,
+            "[demo.sct, 3] Runtime error: TSLProcTokenizer.GetNextToken: procedure needs 1 operands, the stack holds 0");
   TSLRef<TSLObject> block(Storage().DecodeStored("[B 1 0 idiv ]", 0, false));
   const TSLRunOutcome plain = Runner().Run(static_cast<TSLBlock*>(block.get()), "x", false);
   EXPECT_EQ(plain.error, "Runtime error: TSLIdivProcedure.Execute: division by zero");
