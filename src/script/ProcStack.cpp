@@ -33,6 +33,9 @@ void Assign(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   TSLObject* target = Any(c, s, 1);
   TSLObject* source = Any(c, s, 0);
   if (target == nullptr) Fail(s, "target is nil");
+  // "/flag true def flag false assign" would otherwise make every script's
+  // true false until the program ends.
+  if (target->HasKind(kSLKindConstant)) Fail(s, "target is a constant of the system dictionary");
   target->AssignObject(source);
   Drop(c, 1);
 }

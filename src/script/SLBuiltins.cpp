@@ -192,8 +192,11 @@ void SLRegisterBuiltins(TSLDictionary& system) {
   slbuiltins::RegisterFiles(system);
   slbuiltins::RegisterTime(system);
   slbuiltins::RegisterDialogs(system);
-  system.AddObject("true", new TSLBoolean(false, true));
-  system.AddObject("false", new TSLBoolean(false, false));
+  for (const bool value : {true, false}) {
+    auto* constant = new TSLBoolean(false, value);
+    constant->MarkConstant();
+    system.AddObject(value ? "true" : "false", constant);
+  }
   // The commonest procedures of loops and calls that keep their caller
   // (TSLBuiltinProcedure::KeepsItsCaller): none of them changes a
   // dictionary, an array's existing entries or the execution stack below

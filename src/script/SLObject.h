@@ -41,6 +41,9 @@ enum TSLKindBit : uint16_t {
   kSLKindInternalProcedure = 1 << 9,
   kSLKindBuiltinProcedure = 1 << 10,
   kSLKindDictionary = 1 << 11,
+  // A value every context shares through the system dictionary ("true",
+  // "false"): changing it in place would change it for every script.
+  kSLKindConstant = 1 << 12,
 };
 
 class TSLObject : public TRefObj {
@@ -71,6 +74,7 @@ class TSLObject : public TRefObj {
   // True when the object is an instance of every tagged class in bits.
   bool HasKind(uint16_t bits) const { return (kinds_ & bits) == bits; }
   bool HasAnyKind(uint16_t bits) const { return (kinds_ & bits) != 0; }
+  void MarkConstant() { AddKind(kSLKindConstant); }
 
   // Cheap class test for the encoder and the walkers.
   virtual TSLComposite* AsComposite() { return nullptr; }

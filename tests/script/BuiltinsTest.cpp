@@ -22,6 +22,11 @@ TEST_F(BuiltinsTest, Stack) {
       {"[A 1 ] dup exch pop 0 7 put", ""},
       {"'a' 'bc' assign", "'bc'"},
       {"1 2.5 assign", "!TSLLongint.AssignObject: invalid typecast (TSLDouble is not a TSLLongint)"},
+      // Every script shares the system's true and false: they cannot change.
+      {"/flag true def flag false assign", "!TSLAssignProcedure.Execute: target is a constant of the system dictionary"},
+      {"false true assign", "!TSLAssignProcedure.Execute: target is a constant of the system dictionary"},
+      {"true false", "#1 #0"},
+      {"/flag true def /flag false def flag true", "#0 #1"},
       {"'x' objtoint inttoobj", "'x'"},
       {"/s 'x' def s objtoint s objtoint eq", "#1"},
       {"12345 inttoobj", "!invalid object handle"},
