@@ -131,6 +131,12 @@ inline std::string RegistryText(const std::vector<std::pair<std::string, std::st
          " ] /Services [A " + list + "] ] ] ] /ServiceProfiles [D " + profiles + "] ]";
 }
 
+// A registry whose offline device profile "Test" has only a "UnitService".
+inline const char* const kUnitServiceRegistry =
+    "[D /Devices [D /Profiles [D /Test [D /DeviceType 'Offline' /DevVars [D ] /Services [A "
+    "[D /Name 'UnitService' /Profile 'ServiceProfiles\\Unit' ] ] ] ] ] "
+    "/ServiceProfiles [D /Unit [D /Name 'UnitService' ] ] ]";
+
 class DeviceFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -12,9 +12,7 @@ class UnitServiceTest : public DeviceFixture {
  protected:
   void SetUp() override {
     DeviceFixture::SetUp();
-    Make("[D /Devices [D /Profiles [D /Test [D /DeviceType 'Offline' /DevVars [D ] /Services [A "
-         "[D /Name 'UnitService' /Profile 'ServiceProfiles\\Unit' ] ] ] ] ] "
-         "/ServiceProfiles [D /Unit [D /Name 'UnitService' ] ] ]");
+    Make(devtest::kUnitServiceRegistry);
     manager->RegisterDeviceService<TUnitService>("UnitService");
   }
   static TSLRef<TSLObject> Module(const std::string& units) {

@@ -17,9 +17,7 @@ class UnitScriptClassTest : public devtest::DeviceFixture {
  protected:
   void SetUp() override {
     DeviceFixture::SetUp();
-    Make("[D /Devices [D /Profiles [D /Test [D /DeviceType 'Offline' /DevVars [D ] /Services [A "
-         "[D /Name 'UnitService' /Profile 'ServiceProfiles\\Unit' ] ] ] ] ] "
-         "/ServiceProfiles [D /Unit [D /Name 'UnitService' ] ] ]");
+    Make(devtest::kUnitServiceRegistry);
     manager->RegisterDeviceService<TUnitService>("UnitService");
     TDevice& device = StartDevice();
     ASSERT_EQ(device.State(), dsStarted);
