@@ -32,13 +32,14 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The drive simulator and the program with COM1 mapped to it: with a display
-# the program's windows, without one the program headless.
+# the program's windows, without one the program headless with the demo
+# script, which prints drive parameters once the login is done and ends.
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  tools/run-with-simulator.sh $(BUILD); \
 	else \
-	  echo "No display: running headless (-NoForm)."; \
-	  tools/run-with-simulator.sh $(BUILD) -NoForm -NoAuto; \
+	  echo "No display: running headless (-NoForm) with the demo script Demo.sct."; \
+	  tools/run-with-simulator.sh $(BUILD) -NoForm -NoAuto -Script:$(abspath $(BUILD))/bin/Demo.sct; \
 	fi
 
 # AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime, messages, main form and talk server.

@@ -66,6 +66,19 @@ class HeadlessScripts : public ::testing::Test {
   fs::path dir;
 };
 
+// The demonstration "make run" starts without a display: after the
+// automatic login it prints parameters it read from the drive's memory, and
+// the program ends with it.
+TEST_F(HeadlessScripts, DemoScriptPrintsParametersReadFromTheDrive) {
+  ASSERT_EQ(sim.Control("poke 0x2002 0700"), "OK");  // "Pole pairs", low byte first
+  const fs::path demo = fs::path(kProgram).parent_path() / "Demo.sct";
+  ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-INIFile:Simulator.ini", "-Script:" + demo.string()},
+                 {"DRAVONETH_PORTMAP=COM1=" + sim.Link()});
+  EXPECT_EQ(p.Wait(20000), 0) << p.Stderr();
+  for (const char* line : {"Pole pairs = 7", "Rated current = 3000", "Demo complete."})
+    EXPECT_NE(p.Stderr().find(line), std::string::npos) << line << "\n" << p.Stderr();
+}
+
 TEST_F(HeadlessScripts, TalkInterfaceCommandsReachTheDrive) {
   const std::string saved = RunScript(
       "/t 'Box1' TalkInterface def "
