@@ -168,8 +168,9 @@ void AppendJson(TSLObject* object, std::string& out) {
   }
 }
 
-void CompareDecode(const char* document, const char* library, double decodeRate, size_t jsonBytes,
-                   double parseSeconds) {
+// Unused when neither JSON library is installed.
+[[maybe_unused]] void CompareDecode(const char* document, const char* library, double decodeRate,
+                                    size_t jsonBytes, double parseSeconds) {
   const double ratio = decodeRate / (static_cast<double>(jsonBytes) / 1e6 / parseSeconds);
   std::printf("%-13s decode / %-15s %5.2f x  (goal > 1)  %s\n", document, library, ratio,
               bench::Verdict(ratio > 1.0));

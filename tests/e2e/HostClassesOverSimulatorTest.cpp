@@ -143,9 +143,15 @@ TEST_F(ScriptsOnDrive, FailedBlockTransfersAreReportedAndTheNextOneWorks) {
           "[B '123' w.PutHexData ] [B /Msg get ] tryexcept",
       },
       [&](size_t index) {
-        if (index == 0) EXPECT_EQ(sim.Control("fail 0x31 0x06 1"), "OK");
-        if (index == 1) EXPECT_EQ(sim.Control("fail 0x30 0x04 1"), "OK");
-        if (index == 2) EXPECT_EQ(sim.Control("mark hex"), "OK");
+        if (index == 0) {
+          EXPECT_EQ(sim.Control("fail 0x31 0x06 1"), "OK");
+        }
+        if (index == 1) {
+          EXPECT_EQ(sim.Control("fail 0x30 0x04 1"), "OK");
+        }
+        if (index == 2) {
+          EXPECT_EQ(sim.Control("mark hex"), "OK");
+        }
       });
   ASSERT_EQ(outcomes.size(), 3u);
   for (const auto& outcome : outcomes) EXPECT_FALSE(outcome.failed) << outcome.error;
