@@ -395,7 +395,10 @@ void TMainForm::QueueStartActions() {
     const std::string dir = std::filesystem::path(fullName).parent_path().string();
     if (!dir.empty() && chdir(dir.c_str()) != 0)
       DebugWarning("Can't change to directory " + dir + ": " + std::strerror(errno));
-    if (IsRegularFile(fullName)) RunScript(fullName, commandLine_.Has("Debug"));
+    if (IsRegularFile(fullName))
+      RunScript(fullName, commandLine_.Has("Debug"));
+    else
+      DebugWarning("Script file " + fullName + " not found");  // still counted: a headless program closes
     ++startScriptCount_;
     mainSignal_->SetState(true);
   });

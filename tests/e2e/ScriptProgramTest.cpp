@@ -81,6 +81,8 @@ TEST_F(ScriptProgram, DebugOptionWithoutWindowsRunsWithDebugInformation) {
 TEST_F(ScriptProgram, MissingScriptStillLetsTheProgramClose) {
   ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-Script:" + (dir_ / "none.sct").string()});
   EXPECT_EQ(p.Wait(10000), 0) << p.Stderr();
+  EXPECT_NE(p.Stderr().find("Script file " + (dir_ / "none.sct").string() + " not found"), std::string::npos)
+      << p.Stderr();
 }
 
 }  // namespace
