@@ -100,6 +100,39 @@ class ScriptsOnDrive : public MainFormFixture {
     return outcomes;
   }
 
+  // Starts `first` once `ready`, aborts it as soon as it waits (then calls
+  // `aborted`), runs `second` after the aborted task has ended, and closes
+  // the program; answers both outcomes.
+  std::vector<TScriptOutcome> AbortWhileWaitingThenRun(const std::string& first, const std::string& second,
+                                                       std::function<bool()> ready,
+                                                       std::function<void()> aborted = nullptr) {
+    TScriptTaskInterface* waiting = nullptr;
+    bool abortDone = false;
+    std::vector<TScriptOutcome> outcomes;
+    Create({"-NoAuto"});
+    std::function<void()> step = [&] {
+      if (waiting == nullptr) {
+        if (ready())
+          StartScript(first, [&](const TScriptOutcome& o) { outcomes.push_back(o); }, &waiting);
+        return form->DeferAction(step);
+      }
+      if (!abortDone) {
+        if (waiting->GetContext()->GetState() != csWaiting) return form->DeferAction(step);
+        waiting->Abort();  // the task ends and frees the context, and with it the waiting instance
+        abortDone = true;
+        if (aborted) aborted();
+        return form->DeferAction(step);
+      }
+      if (outcomes.size() < 1) return form->DeferAction(step);
+      StartScript(second, [&](const TScriptOutcome& o) {
+        outcomes.push_back(o);
+        CloseProgram();
+      });
+    };
+    EXPECT_EQ(Run(20000, [&] { form->DeferAction(step); }), 0);
+    return outcomes;
+  }
+
   simtest::SimulatorProcess sim;
 };
 
@@ -164,41 +197,23 @@ TEST_F(ScriptsOnDrive, FailedBlockTransfersAreReportedAndTheNextOneWorks) {
   const auto mark = std::find_if(log.begin(), log.end(),
                                  [](const std::string& l) { return l.find("MARK hex") != std::string::npos; });
   ASSERT_NE(mark, log.end());
-  EXPECT_EQ(std::count_if(mark, log.end(), [](const std::string& l) { return l.find(" RX ") != std::string::npos; }), 0)
+  EXPECT_EQ(std::count_if(mark, log.end(), [](const std::string& l) { return l.rfind("RX ", 0) == 0; }), 0)
       << "nothing sent for the bad text";
 }
 
 TEST_F(ScriptsOnDrive, ScriptAbortedWhileItsTransferRunsLeavesTheProgramWorking) {
-  TScriptTaskInterface* waiting = nullptr;
-  bool aborted = false;
-  std::vector<TScriptOutcome> outcomes;
-  Create({"-NoAuto"});
-  std::function<void()> step = [&] {
-    if (!DriveStarted()) return form->DeferAction(step);
-    if (waiting == nullptr) {
-      EXPECT_EQ(sim.Control("delay 600 1"), "OK");
-      StartScript("/r 'Box1' BlockReader def 25600 64 r.ReadBlock 'not reached'",
-                  [&](const TScriptOutcome& o) { outcomes.push_back(o); }, &waiting);
-      return form->DeferAction(step);
-    }
-    if (!aborted) {
-      if (waiting->GetContext()->GetState() != csWaiting) return form->DeferAction(step);
-      waiting->Abort();  // the task ends and frees the context, and with it the reader
-      aborted = true;
-      return form->DeferAction(step);
-    }
-    if (outcomes.size() == 1) {
+  bool delayed = false;
+  const auto outcomes = AbortWhileWaitingThenRun(
+      "/r 'Box1' BlockReader def 25600 64 r.ReadBlock 'not reached'",
       // After the late answer: the next script's read works.
-      StartScript("/t 'Box1' TalkInterface def 700 wait 4096 t.ReadMemory t.GetResult t.GetData",
-                  [&](const TScriptOutcome& o) {
-                    outcomes.push_back(o);
-                    CloseProgram();
-                  });
-      return;
-    }
-    form->DeferAction(step);
-  };
-  ASSERT_EQ(Run(20000, [&] { form->DeferAction(step); }), 0);
+      "/t 'Box1' TalkInterface def 700 wait 4096 t.ReadMemory t.GetResult t.GetData", [&] {
+        if (!DriveStarted()) return false;
+        if (!delayed) {
+          EXPECT_EQ(sim.Control("delay 600 1"), "OK");
+          delayed = true;
+        }
+        return true;
+      });
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_TRUE(outcomes[0].failed);
   EXPECT_EQ(outcomes[0].error, "script task aborted");
@@ -214,37 +229,14 @@ TEST_F(ScriptsOnDrive, CommFreedWhileItsReceptionWaitsLeavesTheLineWorking) {
   simtest::SimulatorProcess line;
   ASSERT_TRUE(line.Ready()) << line.Stderr();
   const std::string open = "/c Comm def '" + line.Link() + "' 38400 c.Open /b 16 c.CreateBuffer def ";
-  TScriptTaskInterface* waiting = nullptr;
-  bool aborted = false;
-  std::vector<TScriptOutcome> outcomes;
-  Create({"-NoAuto"});
-  std::function<void()> step = [&] {
-    if (waiting == nullptr) {
-      StartScript(open + "b 0 4 c.WaitForCount 'not reached'", [&](const TScriptOutcome& o) { outcomes.push_back(o); },
-                  &waiting);
-      return form->DeferAction(step);
-    }
-    if (!aborted) {
-      if (waiting->GetContext()->GetState() != csWaiting) return form->DeferAction(step);
-      waiting->Abort();
-      aborted = true;
-      EXPECT_EQ(line.Control("garbage 01020304"), "OK");  // what the freed reception waited for
-      return form->DeferAction(step);
-    }
-    if (outcomes.size() == 1) {
-      // Once the aborted task is gone (its instance with it, closing the
-      // line), whatever is left on the line is taken first; then a read-word frame.
-      StartScript("300 wait " + open + "b 100 64 c.WaitForCount 165 chr 4 chr add 32 chr add 16 chr add 0 chr add 16 chr add "
-                         "0 chr add c.SendString b 0 7 c.WaitForCount c.GetExpired b c.GetBuffer length c.Close",
-                  [&](const TScriptOutcome& o) {
-                    outcomes.push_back(o);
-                    CloseProgram();
-                  });
-      return;
-    }
-    form->DeferAction(step);
-  };
-  ASSERT_EQ(Run(20000, [&] { form->DeferAction(step); }), 0);
+  // Once the aborted task is gone (its instance with it, closing the line),
+  // whatever is left on the line is taken first; then a read-word frame.
+  const auto outcomes = AbortWhileWaitingThenRun(
+      open + "b 0 4 c.WaitForCount 'not reached'",
+      "300 wait " + open + "b 100 64 c.WaitForCount 165 chr 4 chr add 32 chr add 16 chr add 0 chr add 16 chr add "
+          "0 chr add c.SendString b 0 7 c.WaitForCount c.GetExpired b c.GetBuffer length c.Close",
+      [] { return true; },
+      [&] { EXPECT_EQ(line.Control("garbage 01020304"), "OK"); });  // what the freed reception waited for
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_EQ(outcomes[0].error, "script task aborted");
   EXPECT_FALSE(outcomes[1].failed) << outcomes[1].error;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "app/DebugLog.h"
 #include "talk/CommDriver.h"
 
 namespace {
@@ -63,8 +64,10 @@ TCommScriptInstance::~TCommScriptInstance() {
   try {
     driver_->CancelReceive();
     driver_->Close();
-  } catch (...) {
-    // A line that fails to close must not stop the instance from going.
+  } catch (const std::exception& e) {
+    // A line that fails to close must not stop the instance from going,
+    // but the engineer learns of it.
+    DebugWarning(std::string("Comm: closing the line failed: ") + e.what());
   }
   driver_->OnReceiveDone = nullptr;
 }
