@@ -2,8 +2,11 @@
 // once in our script language and once in PostScript. Ours runs in process
 // through the headless runner (a context of the storage manager driven by the
 // interpreter in its 10 ms slices, as a script task drives it); Ghostscript
-// runs the PostScript from a temporary file, and its start-up (an empty
-// program) is subtracted. Both are measured in processor time (ours: this
+// runs the PostScript from a temporary file. Its start-up (some 45 ms, and
+// varying by several ms under load) is larger than some workloads, so it is
+// not subtracted: Ghostscript runs the workload once and, in a second
+// program, kExtraPasses times more, and the difference of the two times per
+// extra pass is its figure. Both are measured in processor time (ours: this
 // thread; Ghostscript: the child's user + system time), best of a few runs,
 // so other load on the machine does not count against either. Each run's
 // result is checked, so a workload that stopped early cannot look fast.
@@ -36,7 +39,7 @@
 namespace {
 
 constexpr int kRuns = 3;
-constexpr int kStartupRuns = 5;
+constexpr int kExtraPasses = 4;
 constexpr double kRatioGoal = 1.0;
 constexpr double kRaiseGoalUs = 5.0;
 
@@ -230,6 +233,24 @@ class Ghostscript {
 
   bool Usable() const { return !file_.empty(); }
 
+  // Processor time of one pass of a workload whose program prints its
+  // result with a final " =": the extra passes drop their results.
+  std::optional<double> TimePerPass(const Workload& workload) {
+    const std::string& program = workload.postscript;
+    const std::string print = " =";
+    if (program.size() < print.size() || program.compare(program.size() - print.size(), print.size(), print) != 0) {
+      std::printf("%-26s gs: the program does not end by printing its result\n", workload.name.c_str());
+      return std::nullopt;
+    }
+    std::string repeated;
+    for (int i = 0; i < kExtraPasses; ++i) repeated += program.substr(0, program.size() - print.size()) + " pop\n";
+    repeated += program;
+    const auto once = Time(program, workload.psResult, kRuns, workload.name);
+    const auto more = once ? Time(repeated, workload.psResult, kRuns, workload.name) : std::nullopt;
+    if (!more) return std::nullopt;
+    return std::max((*more - *once) / kExtraPasses, 1e-6);
+  }
+
   // Best time of the program, start-up included, or nothing when a run fails
   // or prints something else than expected.
   std::optional<double> Time(const std::string& program, const std::string& expected, int runs,
@@ -307,11 +328,12 @@ int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures as they come, also through a pipe
   TStorageManager storage("/tmp/");
   std::optional<Ghostscript> ghostscript;
-  std::optional<double> startup;
   if (const auto gs = FindOnPath("gs")) {
     ghostscript.emplace(*gs);
-    if (ghostscript->Usable()) startup = ghostscript->Time("", "", kStartupRuns, "gs start-up");
-    if (startup) std::printf("Ghostscript %s: start-up %.1f ms (subtracted below)\n", gs->c_str(), *startup * 1e3);
+    if (ghostscript->Usable())
+      std::printf("Ghostscript %s: time per pass from runs of 1 and %d passes\n", gs->c_str(), 1 + kExtraPasses);
+    else
+      ghostscript.reset();
   } else {
     std::printf("Ghostscript (gs) is not installed: our figures alone (make bench installs it)\n");
   }
@@ -326,10 +348,7 @@ int main() {
       continue;
     }
     std::optional<double> theirs;
-    if (startup) {
-      theirs = ghostscript->Time(workload.postscript, workload.psResult, kRuns, workload.name);
-      if (theirs) theirs = std::max(*theirs - *startup, 1e-6);
-    }
+    if (ghostscript) theirs = ghostscript->TimePerPass(workload);
     if (theirs) {
       const double ratio = *ours / *theirs;
       std::printf("%-26s %10.1f %10.1f %7.2f  (goal <= %.1f)  %s\n", workload.name.c_str(), *ours * 1e3,

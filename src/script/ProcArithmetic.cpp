@@ -116,7 +116,7 @@ void Mod(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 void NegInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   ReplaceInt(c, 1, Wrap(0 - static_cast<uint64_t>(Int(c, s, 0))));
 }
-void NegReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLDouble(false, -Real(c, s, 0))); }
+void NegReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, TSLDouble::New(-Real(c, s, 0))); }
 void AbsInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const int64_t value = Int(c, s, 0);
   ReplaceInt(c, 1, value < 0 ? Wrap(0 - static_cast<uint64_t>(value)) : value);
@@ -209,8 +209,8 @@ void BoolLogic(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const bool b = Bool(c, s, 0), a = Bool(c, s, 1);
   ReplaceBool(c, 2, op == Logic::kAnd ? (a && b) : op == Logic::kOr ? (a || b) : (a != b));
 }
-void NotInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLLongint(false, ~Int(c, s, 0))); }
-void NotBool(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLBoolean(false, !Bool(c, s, 0))); }
+void NotInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, TSLLongint::New(~Int(c, s, 0))); }
+void NotBool(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, TSLBoolean::New(!Bool(c, s, 0))); }
 
 constexpr auto IsInt = SLIsA<TSLLongint>;
 constexpr auto IsReal = SLIsA<TSLDouble>;

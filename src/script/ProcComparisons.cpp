@@ -54,8 +54,8 @@ bool TopEqualsOther(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   if (top == nullptr) return other == nullptr;
   return top->IsEqual(other);
 }
-void Eq(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 2, new TSLBoolean(false, TopEqualsOther(c, s))); }
-void Ne(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 2, new TSLBoolean(false, !TopEqualsOther(c, s))); }
+void Eq(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 2, TSLBoolean::New(TopEqualsOther(c, s))); }
+void Ne(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 2, TSLBoolean::New(!TopEqualsOther(c, s))); }
 
 }  // namespace
 

@@ -14,14 +14,14 @@ namespace {
 void CviReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   ReplaceInt(c, 1, Arg<TSLDouble>(c, s, 0, "TSLDouble").GetInteger());
 }
-void CviInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLLongint(false, Int(c, s, 0))); }
+void CviInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, TSLLongint::New(Int(c, s, 0))); }
 void CviStr(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   TSLRef<TSLLongint> value(new TSLLongint(false));
   value->SetString(Str(c, s, 0));
   Replace(c, 1, value.get());
 }
 
-void CvrReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, new TSLDouble(false, Real(c, s, 0))); }
+void CvrReal(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { Replace(c, 1, TSLDouble::New(Real(c, s, 0))); }
 void CvrInt(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   // From the low 32 bits taken as a signed value.
   const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Int(c, s, 0))));

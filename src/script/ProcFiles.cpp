@@ -38,7 +38,7 @@ std::string FilePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void PushResult(TSLContextImplementation& c, int drop, bool ok) { Replace(c, drop, new TSLBoolean(false, ok)); }
+void PushResult(TSLContextImplementation& c, int drop, bool ok) { Replace(c, drop, TSLBoolean::New(ok)); }
 
 void ChDir(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const std::string dir = Str(c, s, 0);
@@ -180,10 +180,10 @@ void GetDirContents(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
     if (S_ISDIR(info.st_mode) && (wanted & kDirectory) == 0) continue;
     auto* entry = new TSLDictionary(false);
     result->Add(entry);
-    entry->AddObject("Attr", new TSLLongint(false, Attributes(path, info)));
+    entry->AddObject("Attr", TSLLongint::New(Attributes(path, info)));
     entry->AddObject("Name", new TSLString(false, name));
-    entry->AddObject("Size", new TSLLongint(false, static_cast<int64_t>(info.st_size)));
-    entry->AddObject("Time", new TSLLongint(false, DosTime(info.st_mtime)));
+    entry->AddObject("Size", TSLLongint::New(static_cast<int64_t>(info.st_size)));
+    entry->AddObject("Time", TSLLongint::New(DosTime(info.st_mtime)));
   }
   Replace(c, 2, result.get());
 }

@@ -54,8 +54,16 @@ void TRefObj::ReleaseLast() {
   if (refCount_ == 0) throw Exception(std::string(ClassName()) + ".Release: reference counter is zero");
   --refCount_;
   --slruntime::detail::g_refBalance;
-  if (refCount_ == 0) slruntime::RefObjManager().Destroy(this);
+  if (refCount_ == 0) Die();
 }
+
+void TRefObj::Die() {
+  if (recyclable_ && Recycle()) return;
+  slruntime::RefObjManager().Destroy(this);
+}
+
+void TRefObj::CountRecycled() { --slruntime::RefObjManager().objectCount_; }
+void TRefObj::CountReused() { ++slruntime::RefObjManager().objectCount_; }
 
 void TRefObj::AutoRelease() {
   if (refCount_ == 0)
@@ -65,7 +73,7 @@ void TRefObj::AutoRelease() {
 
 void TRefObj::Free() {
   if (refCount_ != 0) throw Exception("Error using reference counting");
-  slruntime::RefObjManager().Destroy(this);
+  Die();
 }
 
 TRefObjManager::TRefObjManager() { pool_.reserve(kInitialPoolCapacity); }

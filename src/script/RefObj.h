@@ -48,11 +48,29 @@ class TRefObj {
   // Only Release, Free and the manager destroy objects.
   virtual ~TRefObj();
 
+  // A class whose dead instances are worth keeping for reuse (the scalars
+  // that arithmetic and comparisons make by the million) marks its objects
+  // here; an object that dies is then offered to Recycle before it is
+  // destroyed. Builds that leave memory to the general allocator (for the
+  // sanitizers) recycle nothing, so every dead object is really freed.
+  void SetRecyclable() { recyclable_ = slmemory::kPoolEnabled; }
+  // Keeps the dead object (counter 0) for reuse and answers true, or
+  // answers false to have it destroyed.
+  virtual bool Recycle() { return false; }
+ public:
+  // A recycled object is not live: it leaves the manager's object count
+  // when kept and comes back when reused (or freed).
+  static void CountRecycled();
+  static void CountReused();
+
  private:
   friend class TRefObjManager;
   // Release from counter 1 or 0: destroys, or refuses.
   void ReleaseLast();
+  // The end of an object whose counter reached 0.
+  void Die();
   int32_t refCount_ = 0;
+  bool recyclable_ = false;
 };
 
 // Owns the autorelease pool and the two counters the script debugger shows.

@@ -145,9 +145,11 @@ TSLRef<TSLObject> Copy(TSLObject* object) {
   if (object == nullptr) return {};
   // The commonest copies, as their CopyWith makes them, without a copier.
   if (object->HasKind(kSLKindLongint))
-    return TSLRef<TSLObject>(new TSLLongint(false, static_cast<TSLLongint*>(object)->GetInteger()));
+    return TSLRef<TSLObject>(TSLLongint::New(static_cast<TSLLongint*>(object)->GetInteger()));
   if (object->HasKind(kSLKindDouble))
-    return TSLRef<TSLObject>(new TSLDouble(false, static_cast<TSLDouble*>(object)->GetReal()));
+    return TSLRef<TSLObject>(TSLDouble::New(static_cast<TSLDouble*>(object)->GetReal()));
+  if (object->HasKind(kSLKindBoolean))
+    return TSLRef<TSLObject>(TSLBoolean::New(static_cast<TSLBoolean*>(object)->GetValue()));
   TSLCopier copier;
   TSLRef<TSLObject> copy(copier.Copy(object));
   copier.Commit();
@@ -193,7 +195,7 @@ void SLRegisterBuiltins(TSLDictionary& system) {
   slbuiltins::RegisterTime(system);
   slbuiltins::RegisterDialogs(system);
   for (const bool value : {true, false}) {
-    auto* constant = new TSLBoolean(false, value);
+    auto* constant = TSLBoolean::New(value);
     constant->MarkConstant();
     system.AddObject(value ? "true" : "false", constant);
   }

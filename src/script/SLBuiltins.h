@@ -151,10 +151,10 @@ inline void Drop(TSLContextImplementation& c, int count) {
   for (int i = 0; i < count; ++i) c.OperandStack().Pop(false);
 }
 inline void Push(TSLContextImplementation& c, TSLObject* object) { c.OperandStack().Push(object); }
-inline void PushInt(TSLContextImplementation& c, int64_t value) { Push(c, new TSLLongint(false, value)); }
-inline void PushReal(TSLContextImplementation& c, double value) { Push(c, new TSLDouble(false, value)); }
+inline void PushInt(TSLContextImplementation& c, int64_t value) { Push(c, TSLLongint::New(value)); }
+inline void PushReal(TSLContextImplementation& c, double value) { Push(c, TSLDouble::New(value)); }
 inline void PushStr(TSLContextImplementation& c, std::string text) { Push(c, new TSLString(false, std::move(text))); }
-inline void PushBool(TSLContextImplementation& c, bool value) { Push(c, new TSLBoolean(false, value)); }
+inline void PushBool(TSLContextImplementation& c, bool value) { Push(c, TSLBoolean::New(value)); }
 inline void PushName(TSLContextImplementation& c, std::string name) {
   Push(c, new TSLIdent(false, std::move(name)));
 }
@@ -185,7 +185,7 @@ void ReplaceWith(TSLContextImplementation& c, int count, V value) {
     for (int i = 1; i < count; ++i) stack.DropTop();
     return;
   }
-  Replace(c, count, new T(false, value));
+  Replace(c, count, T::New(value));
 }
 inline void ReplaceInt(TSLContextImplementation& c, int count, int64_t value) {
   ReplaceWith<TSLLongint>(c, count, value);

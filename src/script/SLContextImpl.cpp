@@ -52,15 +52,15 @@ T& TContextInterfaceImplementation::Top(const char* operation, const char* expec
 
 void TContextInterfaceImplementation::SetPhase(int32_t phase) { context_.SetPhase(phase); }
 int32_t TContextInterfaceImplementation::GetPhase() { return context_.GetPhase(); }
-void TContextInterfaceImplementation::PushInteger(int64_t value) { context_.OperandStack().Push(new TSLLongint(false, value)); }
-void TContextInterfaceImplementation::PushReal(double value) { context_.OperandStack().Push(new TSLDouble(false, value)); }
+void TContextInterfaceImplementation::PushInteger(int64_t value) { context_.OperandStack().Push(TSLLongint::New(value)); }
+void TContextInterfaceImplementation::PushReal(double value) { context_.OperandStack().Push(TSLDouble::New(value)); }
 void TContextInterfaceImplementation::PushString(std::string text) {
   context_.OperandStack().Push(new TSLString(false, std::move(text)));
 }
 void TContextInterfaceImplementation::PushName(std::string name) {
   context_.OperandStack().Push(new TSLIdent(false, std::move(name), true));
 }
-void TContextInterfaceImplementation::PushBoolean(bool value) { context_.OperandStack().Push(new TSLBoolean(false, value)); }
+void TContextInterfaceImplementation::PushBoolean(bool value) { context_.OperandStack().Push(TSLBoolean::New(value)); }
 
 template <class T, class Value>
 Value TContextInterfaceImplementation::Pop(const char* operation, const char* expected, Value (*read)(T&)) {

@@ -194,8 +194,8 @@ bool TSLForTokenizer::GetNextToken(TSLContextImplementation&, TSLObject*& token)
         else
           static_cast<TSLLongint*>(value_.get())->SetInteger(intCurrent_);
       } else {
-        value_.reset(real_ ? static_cast<TSLObject*>(new TSLDouble(false, realCurrent_))
-                           : static_cast<TSLObject*>(new TSLLongint(false, intCurrent_)));
+        value_.reset(real_ ? static_cast<TSLObject*>(TSLDouble::New(realCurrent_))
+                           : static_cast<TSLObject*>(TSLLongint::New(intCurrent_)));
       }
       token = value_.get();
       return true;

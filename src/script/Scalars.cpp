@@ -21,7 +21,55 @@ T& AssignSource(const TSLObject& receiver, TSLObject* source) {
 
 using sltext::InInt64Range;
 
+// A dead scalar may be reused when nothing but its value is left of it: no
+// debug information, and not one of the system's constants.
+bool Reusable(const TSLObject& object) { return object.GetDbgInfo() == nullptr && !object.HasKind(kSLKindConstant); }
+
+template <class T>
+void FreeAll() {
+  slrecycle::TList<T>& list = slrecycle::t_list<T>;
+  list.closed = true;
+  while (list.count > 0) {
+    T* object = list.items[--list.count];
+    // It left the live count when it was kept; its destructor counts it out.
+    TRefObj::CountReused();
+    delete object;
+  }
+}
+
+struct TRecycleCleanup {
+  ~TRecycleCleanup() {
+    FreeAll<TSLLongint>();
+    FreeAll<TSLDouble>();
+    FreeAll<TSLBoolean>();
+  }
+};
+
 }  // namespace
+
+void slrecycle::ArmCleanup() {
+  static thread_local TRecycleCleanup cleanup;
+  (void)cleanup;
+  t_armed = true;
+}
+
+bool TSLLongint::Recycle() {
+  if (!Reusable(*this) || !slrecycle::Keep(this)) return false;
+  CountRecycled();
+  return true;
+}
+
+bool TSLDouble::Recycle() {
+  if (!Reusable(*this) || !slrecycle::Keep(this)) return false;
+  CountRecycled();
+  return true;
+}
+
+bool TSLBoolean::Recycle() {
+  if (!Reusable(*this) || !slrecycle::Keep(this)) return false;
+  CountRecycled();
+  return true;
+}
 
 // TSLLongint
 
@@ -50,7 +98,7 @@ void TSLLongint::SetString(std::string_view text) {
 
 void TSLLongint::Encode(TEncoderInterface& encoder) { encoder.WriteInteger(value_); }
 
-TSLObject* TSLLongint::CopyWith(TSLCopier&) { return new TSLLongint(false, value_); }
+TSLObject* TSLLongint::CopyWith(TSLCopier&) { return New(value_); }
 
 void TSLLongint::AssignWith(TSLObject* source, TSLCopier&) {
   value_ = AssignSource<TSLLongint>(*this, source).GetInteger();
@@ -90,7 +138,7 @@ void TSLDouble::SetString(std::string_view text) {
 
 void TSLDouble::Encode(TEncoderInterface& encoder) { encoder.WriteReal(value_); }
 
-TSLObject* TSLDouble::CopyWith(TSLCopier&) { return new TSLDouble(false, value_); }
+TSLObject* TSLDouble::CopyWith(TSLCopier&) { return New(value_); }
 
 void TSLDouble::AssignWith(TSLObject* source, TSLCopier&) {
   value_ = AssignSource<TSLDouble>(*this, source).GetReal();
@@ -120,7 +168,7 @@ bool TSLString::EqualsWith(const TSLObject* other, TSLComparison&) const {
 
 void TSLBoolean::Encode(TEncoderInterface& encoder) { encoder.WriteBoolean(value_); }
 
-TSLObject* TSLBoolean::CopyWith(TSLCopier&) { return new TSLBoolean(false, value_); }
+TSLObject* TSLBoolean::CopyWith(TSLCopier&) { return New(value_); }
 
 void TSLBoolean::AssignWith(TSLObject* source, TSLCopier&) {
   value_ = AssignSource<TSLBoolean>(*this, source).GetValue();

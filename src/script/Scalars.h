@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "script/NameGeneration.h"
+#include "script/ScalarRecycling.h"
 #include "script/SLObject.h"
 
 // Integers and reals convert into each other and to text and truth values;
@@ -33,6 +34,15 @@ class TSLLongint final : public TSLNumber {
  public:
   explicit TSLLongint(bool autoRelease, int64_t value = 0) : TSLNumber(autoRelease), value_(value) {
     AddKind(kSLKindLongint);
+    SetRecyclable();
+  }
+  // As new TSLLongint(false, value), from the recycled ones where there is one.
+  static TSLLongint* New(int64_t value) {
+    TSLLongint* object = slrecycle::Take<TSLLongint>();
+    if (object == nullptr) return new TSLLongint(false, value);
+    CountReused();
+    object->value_ = value;
+    return object;
   }
   const char* ClassName() const override { return "TSLLongint"; }
 
@@ -56,6 +66,9 @@ class TSLLongint final : public TSLNumber {
   // integer 3 equals the real 3.9 (the real's own test is stricter).
   bool EqualsWith(const TSLObject* other, TSLComparison& comparison) const override;
 
+ protected:
+  bool Recycle() override;
+
  private:
   int64_t value_;
 };
@@ -64,6 +77,15 @@ class TSLDouble final : public TSLNumber {
  public:
   explicit TSLDouble(bool autoRelease, double value = 0) : TSLNumber(autoRelease), value_(value) {
     AddKind(kSLKindDouble);
+    SetRecyclable();
+  }
+  // As new TSLDouble(false, value), from the recycled ones where there is one.
+  static TSLDouble* New(double value) {
+    TSLDouble* object = slrecycle::Take<TSLDouble>();
+    if (object == nullptr) return new TSLDouble(false, value);
+    CountReused();
+    object->value_ = value;
+    return object;
   }
   const char* ClassName() const override { return "TSLDouble"; }
 
@@ -86,6 +108,9 @@ class TSLDouble final : public TSLNumber {
   void AssignWith(TSLObject* source, TSLCopier& copier) override;
   // Equal to a real or integer with the same real value.
   bool EqualsWith(const TSLObject* other, TSLComparison& comparison) const override;
+
+ protected:
+  bool Recycle() override;
 
  private:
   double value_;
@@ -116,6 +141,15 @@ class TSLBoolean final : public TSLObject {
  public:
   explicit TSLBoolean(bool autoRelease, bool value = false) : TSLObject(autoRelease), value_(value) {
     AddKind(kSLKindBoolean);
+    SetRecyclable();
+  }
+  // As new TSLBoolean(false, value), from the recycled ones where there is one.
+  static TSLBoolean* New(bool value) {
+    TSLBoolean* object = slrecycle::Take<TSLBoolean>();
+    if (object == nullptr) return new TSLBoolean(false, value);
+    CountReused();
+    object->value_ = value;
+    return object;
   }
   const char* ClassName() const override { return "TSLBoolean"; }
 
@@ -128,6 +162,9 @@ class TSLBoolean final : public TSLObject {
   TSLObject* CopyWith(TSLCopier& copier) override;
   void AssignWith(TSLObject* source, TSLCopier& copier) override;
   bool EqualsWith(const TSLObject* other, TSLComparison& comparison) const override;
+
+ protected:
+  bool Recycle() override;
 
  private:
   bool value_;

@@ -4,14 +4,6 @@
 #include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SL_POOL_DISABLED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SL_POOL_DISABLED 1
-#endif
-#endif
-
 namespace slmemory {
 namespace {
 

@@ -13,7 +13,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SL_POOL_DISABLED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SL_POOL_DISABLED 1
+#endif
+#endif
+
 namespace slmemory {
+
+#if SL_POOL_DISABLED
+constexpr bool kPoolEnabled = false;
+#else
+constexpr bool kPoolEnabled = true;
+#endif
 
 // Blocks up to this size come from the pool; larger ones from operator new.
 constexpr size_t kLargestPooledSize = 256;

@@ -5,6 +5,7 @@
 #include "script/SLArray.h"
 #include "script/SLDictionary.h"
 #include "script/Scalars.h"
+#include "script/SmallObjectPool.h"
 
 namespace {
 
@@ -60,6 +61,42 @@ TEST_F(RefObjTest, CountersFollowObjectsAndReferences) {
   EXPECT_EQ(destroyed, 2);
   EXPECT_EQ(manager_.ObjectCount(), 0);
   EXPECT_EQ(manager_.RefCount(), 0);
+}
+
+// Integers, reals and truth values that die are kept and handed out again by
+// New; whatever is reused must look new: counter 0, the new value, nothing
+// left of the old object's debug information or constancy, and the live
+// count as if it had been destroyed and made afresh.
+TEST_F(RefObjTest, DeadScalarsComeBackAsNewOnes) {
+  const int32_t live = manager_.ObjectCount();
+  TSLLongint* first = TSLLongint::New(5);
+  first->SetDbgInfo(std::make_unique<TElmDbgInfo>(1, 2, 3, 4));
+  first->Retain();
+  first->Release();
+  EXPECT_EQ(manager_.ObjectCount(), live);
+  TSLRef<TSLLongint> second(TSLLongint::New(6));
+  EXPECT_EQ(second->GetDbgInfo(), nullptr);
+  auto* secondAddress = second.get();
+  second.reset();
+  EXPECT_EQ(manager_.ObjectCount(), live);
+  TSLLongint* third = TSLLongint::New(7);
+  if (slmemory::PoolEnabled()) EXPECT_EQ(third, secondAddress) << "the dead integer was not reused";
+  EXPECT_EQ(third->GetRefCount(), 0);
+  EXPECT_EQ(third->GetInteger(), 7);
+  EXPECT_EQ(manager_.ObjectCount(), live + 1);
+  third->Free();
+
+  TSLBoolean* constant = TSLBoolean::New(true);
+  constant->MarkConstant();
+  constant->Free();
+  TSLRef<TSLBoolean> flag(TSLBoolean::New(false));
+  EXPECT_FALSE(flag->HasKind(kSLKindConstant));
+  EXPECT_FALSE(flag->GetValue());
+  TSLRef<TSLDouble> real(TSLDouble::New(0.5));
+  EXPECT_EQ(real->GetReal(), 0.5);
+  flag.reset();
+  real.reset();
+  EXPECT_EQ(manager_.ObjectCount(), live);
 }
 
 TEST_F(RefObjTest, MisuseOfTheCounterIsRefused) {
