@@ -38,8 +38,8 @@
 
 namespace {
 
-constexpr int kRuns = 3;
-constexpr int kExtraPasses = 4;
+constexpr int kRuns = 5;
+constexpr int kExtraPasses = 6;
 constexpr double kRatioGoal = 1.0;
 constexpr double kRaiseGoalUs = 5.0;
 

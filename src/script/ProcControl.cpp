@@ -13,20 +13,31 @@ namespace {
 // Runs a block or procedure after the operands are gone.
 void RunBlock(TSLContextImplementation& c, TSLRef<TSLBlock> block) { block->Execute(c); }
 
+// Runs a block that is one of the operands, then drops the operands (also
+// when it cannot run): its tokenizer holds it from then on, so the block
+// needs no holder of its own in between.
+void RunThenDrop(TSLContextImplementation& c, TSLBlock& block, int operands) {
+  try {
+    block.Execute(c);
+  } catch (...) {
+    Drop(c, operands);
+    throw;
+  }
+  Drop(c, operands);
+}
+
 void If(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  TSLRef<TSLBlock> block(&Block(c, s, 0));
-  const bool condition = Bool(c, s, 1);
-  Drop(c, 2);
-  if (condition) RunBlock(c, block);
+  TSLBlock& block = Block(c, s, 0);
+  if (Bool(c, s, 1))
+    RunThenDrop(c, block, 2);
+  else
+    Drop(c, 2);
 }
 
 void IfElse(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   TSLBlock& otherwise = Block(c, s, 0);
   TSLBlock& then = Block(c, s, 1);
-  const bool condition = Bool(c, s, 2);
-  TSLRef<TSLBlock> chosen(condition ? &then : &otherwise);
-  Drop(c, 3);
-  chosen->Execute(c);
+  RunThenDrop(c, Bool(c, s, 2) ? then : otherwise, 3);
 }
 
 template <class Key>

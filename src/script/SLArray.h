@@ -60,6 +60,20 @@ class TSLArray : public TSLCollection {
     if (old) old->Release();
   }
   void SwapLastEntries() { std::swap(entries_[entries_.size() - 1], entries_[entries_.size() - 2]); }
+  // The last count entries (1 to 3, all present) become object: its slot
+  // is the deepest of theirs, so nothing moves but the end.
+  void ReplaceLastEntries(int count, TSLObject* object) {
+    if (object) object->Retain();
+    const size_t end = entries_.size();
+    TSLObject* old[3] = {};
+    for (int i = 0; i < count; ++i) old[i] = entries_[end - static_cast<size_t>(count) + static_cast<size_t>(i)];
+    entries_[end - static_cast<size_t>(count)] = object;
+    entries_.resize(end - static_cast<size_t>(count) + 1);
+    // Released last: a dying operand may take others with it, but never
+    // the stack's own entries.
+    for (int i = 0; i < count; ++i)
+      if (old[i]) old[i]->Release();
+  }
   void SetEntryAt(int position, TSLObject* object);
   void InsertEntryAt(int position, TSLObject* object);
   void DeleteEntryAt(int position);
@@ -142,6 +156,8 @@ class TSLStack final : public TSLArray {
   void ExchangeTop() { SwapLastEntries(); }
   // Removes the top; the stack must not be empty.
   void DropTop() { RemoveLastEntry(); }
+  // The top count entries (1 to 3; the stack holds them) become object.
+  void ReplaceTop(int count, TSLObject* object) { ReplaceLastEntries(count, object); }
 
   TSLComposite* Create() const override { return new TSLStack(false); }
   // Top first.

@@ -136,6 +136,11 @@ const std::string& Name(TSLContextImplementation& c, const TSLBuiltinProcedure& 
 }
 
 void Replace(TSLContextImplementation& c, int count, TSLObject* result) {
+  TSLStack& stack = *c.OperandStack().Stack();
+  if (count >= 1 && count <= 3 && stack.GetCount() >= count) {
+    stack.ReplaceTop(count, result);
+    return;
+  }
   TSLRef<TSLObject> hold(result);
   Drop(c, count);
   Push(c, result);
