@@ -1,6 +1,7 @@
 #include "script/SLBuiltins.h"
 
 #include <limits>
+#include <utility>
 
 #include "runtime/Exception.h"
 #include "script/SLDictionary.h"
@@ -216,5 +217,15 @@ void SLRegisterBuiltins(TSLDictionary& system) {
     auto* procedure = SLCast<TSLBuiltinProcedure>(system.GetObjWithName(name));
     if (procedure == nullptr) throw Exception(std::string("SLRegisterBuiltins: no built-in procedure ") + name);
     procedure->SetKeepsItsCaller();
+  }
+  using Op = TSLBuiltinProcedure::TInlineOp;
+  static constexpr std::pair<const char*, Op> kInline[] = {
+      {"pop", Op::kPop}, {"dup", Op::kDup}, {"exch", Op::kExch}, {"add", Op::kAdd}, {"sub", Op::kSub},
+      {"lt", Op::kLt},   {"le", Op::kLe},   {"gt", Op::kGt},     {"ge", Op::kGe}};
+  for (const auto& [name, op] : kInline) {
+    auto* procedure = SLCast<TSLBuiltinProcedure>(system.GetObjWithName(name));
+    if (procedure == nullptr || !procedure->KeepsItsCaller())
+      throw Exception(std::string("SLRegisterBuiltins: no built-in procedure ") + name + " to run inline");
+    procedure->SetInlineOp(op);
   }
 }

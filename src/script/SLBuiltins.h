@@ -43,6 +43,13 @@ class TSLBuiltinProcedure : public TSLInternalProcedure {
   bool KeepsItsCaller() const { return keepsItsCaller_; }
   void SetKeepsItsCaller() { keepsItsCaller_ = true; }
 
+  // The procedures of calls and loops that the interpreter's run loop does
+  // itself for their commonest operands (integers), without a call; any
+  // other case, errors included, goes to the body.
+  enum class TInlineOp : uint8_t { kNone, kPop, kDup, kExch, kAdd, kSub, kLt, kLe, kGt, kGe };
+  TInlineOp InlineOp() const { return inlineOp_; }
+  void SetInlineOp(TInlineOp op) { inlineOp_ = op; }
+
  protected:
   // Without a body: the subclass overrides Run (ExecuteIn calls a body
   // directly).
@@ -54,6 +61,7 @@ class TSLBuiltinProcedure : public TSLInternalProcedure {
   std::string className_;
   TSLProcedureBody body_ = nullptr;
   bool keepsItsCaller_ = false;
+  TInlineOp inlineOp_ = TInlineOp::kNone;
 };
 
 // Chooses the body by the class of one operand: the first table entry whose

@@ -360,6 +360,54 @@ void TSLContextImplementation::RunKeepingCaller(TSLBuiltinProcedure& procedure) 
   if (state_ != csRunning) PinTop();
 }
 
+bool TSLContextImplementation::RunInline(const TSLBuiltinProcedure& procedure, TSLStack& operands) {
+  using Op = TSLBuiltinProcedure::TInlineOp;
+  const Op op = procedure.InlineOp();
+  if (op == Op::kNone) return false;
+  const std::vector<TSLObject*>& entries = operands.Entries();
+  const size_t count = entries.size();
+  if (op == Op::kPop || op == Op::kDup) {
+    if (count < 1) return false;
+    if (op == Op::kPop) {
+      operands.DropTop();
+      return true;
+    }
+    TSLObject* top = entries[count - 1];
+    if (top == nullptr || !top->HasKind(kSLKindLongint) || count >= static_cast<size_t>(kMaxOperandDepth)) return false;
+    operands.Push(TSLLongint::New(static_cast<TSLLongint*>(top)->GetInteger()));
+    return true;
+  }
+  if (count < 2) return false;
+  if (op == Op::kExch) {
+    operands.ExchangeTop();
+    return true;
+  }
+  TSLObject* right = entries[count - 1];
+  TSLObject* left = entries[count - 2];
+  if (right == nullptr || left == nullptr || !right->HasKind(kSLKindLongint) || !left->HasKind(kSLKindLongint))
+    return false;
+  const int64_t a = static_cast<TSLLongint*>(left)->GetInteger();
+  const int64_t b = static_cast<TSLLongint*>(right)->GetInteger();
+  if (op == Op::kAdd || op == Op::kSub) {
+    // Wraps in 64 bits, as the procedures do.
+    const auto value = static_cast<int64_t>(op == Op::kAdd ? static_cast<uint64_t>(a) + static_cast<uint64_t>(b)
+                                                           : static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    // In place when only the stack holds the left operand.
+    if (left->GetRefCount() == 1 && left->GetDbgInfo() == nullptr) {
+      static_cast<TSLLongint*>(left)->SetInteger(value);
+      operands.DropTop();
+    } else {
+      operands.ReplaceTop(2, TSLLongint::New(value));
+    }
+    return true;
+  }
+  // The order procedures compare numbers as reals.
+  const auto x = static_cast<double>(a), y = static_cast<double>(b);
+  const bool result = op == Op::kLt ? x < y : op == Op::kLe ? x <= y : op == Op::kGt ? x > y : x >= y;
+  operands.ReplaceTop(2, TSLBoolean::New(result));
+  return true;
+}
+
 void TSLContextImplementation::ExecuteCurrent(TSLTokenizer* top, TSLObject* current) {
   // A block only puts its tokenizer on the stack, and pushing a tokenizer
   // pins the token of the one below: nothing to hold here.
@@ -461,7 +509,8 @@ int TSLContextImplementation::RunSteps(int count) {
       } else if (current != nullptr && top->ExecuteFlag() && current->HasKind(kSLKindBuiltinProcedure) &&
                  static_cast<TSLBuiltinProcedure*>(current)->KeepsItsCaller()) {
         // The commonest executed token, as ExecuteCurrent runs it.
-        RunKeepingCaller(*static_cast<TSLBuiltinProcedure*>(current));
+        auto* procedure = static_cast<TSLBuiltinProcedure*>(current);
+        if (!RunInline(*procedure, operands)) RunKeepingCaller(*procedure);
         if (state_ != csRunning) break;
         FetchNext();
       } else if (current != nullptr && top->ExecuteFlag() && current->HasKind(kSLKindBlock) &&

@@ -246,6 +246,9 @@ class TSLContextImplementation : public TSLContext {
   // A built-in that keeps its caller (TSLBuiltinProcedure::KeepsItsCaller)
   // runs without the interpreter holding anything.
   [[gnu::always_inline]] inline void RunKeepingCaller(TSLBuiltinProcedure& procedure);
+  // The built-ins the run loop does itself (TSLBuiltinProcedure::InlineOp),
+  // for integer operands: false leaves the work to the procedure.
+  [[gnu::always_inline]] inline bool RunInline(const TSLBuiltinProcedure& procedure, TSLStack& operands);
   // The handler of FetchFrom and RunKeepingCaller, with the exception in
   // flight: as RunGuarded handles it.
   [[gnu::cold, gnu::noinline]] void Failed();
@@ -286,7 +289,7 @@ class TSLContextImplementation : public TSLContext {
 // The tokenizer's hot path, here where the context is complete.
 
 inline bool TSLTokenizer::NextToken(TSLContextImplementation& context, TSLObject*& token) {
-  if (orderedCode_ != nullptr && orderedCode_->HasKind(kSLKindBlock)) {
+  if (orderedCode_ != nullptr) {
     const std::vector<TSLObject*>& entries = orderedCode_->Entries();
     const auto next = static_cast<size_t>(orderedPosition_ + 1);
     if (next < entries.size()) {

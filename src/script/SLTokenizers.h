@@ -86,7 +86,9 @@ class TSLTokenizer : public TSLObject {
   // element is then fetched without a virtual call, and GetNextToken only
   // sees the position past the end. orderedPosition_ is the element handed
   // out last.
-  void SetOrderedCode(TSLArray* code) { orderedCode_ = code; }
+  // Only a block's elements are read straight from its entries; any other
+  // array goes through GetNextToken and its own operations.
+  void SetOrderedCode(TSLArray* code) { orderedCode_ = code != nullptr && code->HasKind(kSLKindBlock) ? code : nullptr; }
   int orderedPosition_ = -1;
   // Passes over the ordered code left, this one included (-1: for ever),
   // for a loop that runs it again and again; 0 for a single pass. The

@@ -16,6 +16,7 @@ TEST_F(BuiltinsTest, Stack) {
   ExpectSnippets(*this, {
       {"1 2 pop", "1"},
       {"1 2 exch", "2 1"},
+      {"1 exch", "!TSLExchProcedure.Execute: stack underflow (2 operands needed, 1 on the stack)"},
       {"1 2 3 2 index", "1 2 3 1"},
       {"1 2 3 3 index", "!TSLIndexProcedure.Execute: index 3 out of range (3 operands below it)"},
       {"[A 1 2 ] dup 9 add", "[A 1 2 ]"},  // the copy got the 9, the original did not
@@ -40,6 +41,10 @@ TEST_F(BuiltinsTest, Arithmetic) {
       {"[A ] dup 1 add", "[A ]"},
       {"7 2 div 7 2 idiv -7 2 mod 7 -2 mod", "3.5 3 -1 1"},
       {"9223372036854775807 1 add", "-9223372036854775808"},
+      {"-9223372036854775808 1 sub 5 7 sub", "9223372036854775807 -2"},
+      // A result never changes a value that something else holds.
+      {"/x 5 def x 1 add x 2 sub x", "6 3 5"},
+      {"5 dup 7 assign 1 dup 1 add", "5 7 1 2"},
       {"-9223372036854775808 -1 idiv -9223372036854775808 -1 mod", "-9223372036854775808 0"},
       {"-9223372036854775808 neg -9223372036854775808 abs", "-9223372036854775808 -9223372036854775808"},
       {"4611686018427387904 4 mul", "0"},
@@ -67,6 +72,7 @@ TEST_F(BuiltinsTest, Arithmetic) {
 TEST_F(BuiltinsTest, Comparisons) {
   ExpectSnippets(*this, {
       {"1 2 lt 2 2 le 3 2 gt 2 3 ge", "#1 #1 #1 #0"},
+      {"3 3 lt 3 3 le 3 3 gt 3 3 ge 4 3 lt 4 3 le 2 3 gt", "#0 #1 #0 #1 #0 #0 #0"},
       {"1 1.5 lt 'abc' 'ABD' lt 'b' 'A' gt", "#1 #1 #1"},
       {"1 'a' lt", "!TSLLtProcedure.Execute: invalid typecast (TSLLongint is not a TSLString)"},
       {"'a' 1 lt", "!TSLLtProcedure.Execute: invalid typecast (TSLString is not a TSLNumber)"},
