@@ -59,6 +59,14 @@ class TSLArray : public TSLCollection {
     entries_.pop_back();
     if (old) old->Release();
   }
+  // Append and remove with the reference handed over: the caller's becomes
+  // the array's, and the array's the caller's.
+  void AppendOwnedEntry(TSLObject* object) { entries_.push_back(object); }
+  TSLObject* TakeLastEntry() {
+    TSLObject* last = entries_.back();
+    entries_.pop_back();
+    return last;
+  }
   void SwapLastEntries() { std::swap(entries_[entries_.size() - 1], entries_[entries_.size() - 2]); }
   // The last count entries (1 to 3, all present) become object: its slot
   // is the deepest of theirs, so nothing moves but the end.
@@ -156,6 +164,10 @@ class TSLStack final : public TSLArray {
   void ExchangeTop() { SwapLastEntries(); }
   // Removes the top; the stack must not be empty.
   void DropTop() { RemoveLastEntry(); }
+  // Push and pop that hand the reference over (see AppendOwnedEntry); the
+  // stack must not be empty for TakeTop.
+  void PushOwned(TSLObject* object) { AppendOwnedEntry(object); }
+  TSLObject* TakeTop() { return TakeLastEntry(); }
   // The top count entries (1 to 3; the stack holds them) become object.
   void ReplaceTop(int count, TSLObject* object) { ReplaceLastEntries(count, object); }
 

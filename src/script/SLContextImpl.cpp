@@ -127,6 +127,7 @@ TSLContextImplementation::TSLContextImplementation(bool autoRelease)
   // A context made where an old one was must not find the old one's
   // remembered resolutions valid.
   slnames::Changed();
+  spareBlockTokenizers_.reserve(kSpareBlockTokenizers);
 }
 
 int64_t TSLContextImplementation::HandleOf(TSLObject* object) {
@@ -264,19 +265,20 @@ void TSLContextImplementation::PushBlock(TSLBlock* block) {
 void TSLContextImplementation::PushBlockTokenizer(TSLBlock& block) {
   // An empty block has nothing to run (a conditional's empty branch).
   if (block.HasKind(kSLKindBlock) && block.Entries().empty()) return;
-  if (spareBlockTokenizers_.empty()) {
+  TSLStack& execution = *execution_.Stack();
+  if (spareBlockTokenizers_.empty() || execution.GetCount() >= kMaxExecutionDepth) {
     auto* tokenizer = new TSLBlockTokenizer(false, &block);
     tokenizer->SetReusable();
     PushTokenizer(tokenizer);
     return;
   }
+  // As PushTokenizer does it, with the spare list's reference handed to the
+  // execution stack.
   TSLBlockTokenizer* spare = spareBlockTokenizers_.back();
   spare->SetBlock(&block);
-  PushTokenizer(spare);
-  // The spare list's reference is the execution stack's now (a failed push
-  // leaves the tokenizer on the list).
+  if (execution.GetCount() > 0) static_cast<TSLTokenizer*>(execution.At(0))->Pin();
+  execution.PushOwned(spare);
   spareBlockTokenizers_.pop_back();
-  spare->Release();
 }
 
 void TSLContextImplementation::PushProcedureTokenizer(TSLProcedure& procedure) {
@@ -475,9 +477,9 @@ void TSLContextImplementation::PopEnded(TSLTokenizer* top) {
   // block: calling a block then costs no allocation.
   if (top->GetKind() == TSLTokenizer::Kind::kBlock && top->GetRefCount() == 1 &&
       static_cast<TSLBlockTokenizer*>(top)->Reusable() && spareBlockTokenizers_.size() < kSpareBlockTokenizers) {
-    auto* spare = static_cast<TSLBlockTokenizer*>(top);
-    spare->Retain();
-    execution_.Pop(false);
+    // The execution stack's reference becomes the spare list's (which has
+    // its room reserved, so nothing can fail in between).
+    auto* spare = static_cast<TSLBlockTokenizer*>(execution_.Stack()->TakeTop());
     spare->SetBlock(nullptr);
     spareBlockTokenizers_.push_back(spare);
     return;

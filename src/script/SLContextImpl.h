@@ -304,6 +304,9 @@ inline bool TSLTokenizer::NextToken(TSLContextImplementation& context, TSLObject
       token = entries[0];
       return true;
     }
+    // A plain block tokenizer's ordered code is its block: past its end,
+    // GetNextToken would only find the same end.
+    if (kind_ == Kind::kBlock && orderedPasses_ == 0) return false;
   }
   return GetNextToken(context, token);
 }
