@@ -99,7 +99,8 @@ class TSLBlock : public TSLArray {
   explicit TSLBlock(bool autoRelease) : TSLArray(autoRelease) { AddKind(kSLKindBlock); }
   const char* ClassName() const override { return "TSLBlock"; }
 
-  bool IsExecutable() const override { return executable_; }
+  // Final: the interpreter reads the flag without a virtual call.
+  bool IsExecutable() const final { return executable_; }
   void SetExecutable(bool flag) override { executable_ = flag; }
   void Execute(TSLContext& context) override;
 

@@ -341,7 +341,13 @@ inline bool TSLTokenizer::Fetch(TSLContextImplementation& context) {
     execute_ = found != nullptr && found->HasAnyKind(kSLKindBlock | kSLKindInternalProcedure);
     return true;
   }
-  // Numbers are never executable: no call for the commonest literals.
-  execute_ = !token->HasAnyKind(kSLKindLongint | kSLKindDouble) && token->IsExecutable();
+  // Numbers are never executable, and arrays answer from their own flag:
+  // no call for the commonest literals.
+  if (token->HasAnyKind(kSLKindLongint | kSLKindDouble))
+    execute_ = false;
+  else if (token->HasKind(kSLKindArray))
+    execute_ = static_cast<const TSLArray*>(token)->TSLArray::IsExecutable();
+  else
+    execute_ = token->IsExecutable();
   return true;
 }
