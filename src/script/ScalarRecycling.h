@@ -8,6 +8,8 @@
 // thread because decoders build objects away from the main thread.
 #include <cstddef>
 
+#include "script/RefObj.h"
+
 namespace slrecycle {
 
 constexpr int kCapacity = 256;
@@ -32,6 +34,17 @@ template <class T>
 T* Take() {
   TList<T>& list = t_list<T>;
   return list.count == 0 ? nullptr : list.items[--list.count];
+}
+
+// As new T(false, value), from the dead ones where there is one. T makes
+// this a friend: the value goes straight into its field.
+template <class T, class V>
+T* NewScalar(V value) {
+  T* object = Take<T>();
+  if (object == nullptr) return new T(false, value);
+  TRefObj::CountReused();
+  object->value_ = value;
+  return object;
 }
 
 template <class T>

@@ -26,6 +26,13 @@ using sltext::InInt64Range;
 bool Reusable(const TSLObject& object) { return object.GetDbgInfo() == nullptr && !object.HasKind(kSLKindConstant); }
 
 template <class T>
+bool KeepIfReusable(T* object) {
+  if (!Reusable(*object) || !slrecycle::Keep(object)) return false;
+  TRefObj::CountRecycled();
+  return true;
+}
+
+template <class T>
 void FreeAll() {
   slrecycle::TList<T>& list = slrecycle::t_list<T>;
   list.closed = true;
@@ -53,23 +60,9 @@ void slrecycle::ArmCleanup() {
   t_armed = true;
 }
 
-bool TSLLongint::Recycle() {
-  if (!Reusable(*this) || !slrecycle::Keep(this)) return false;
-  CountRecycled();
-  return true;
-}
-
-bool TSLDouble::Recycle() {
-  if (!Reusable(*this) || !slrecycle::Keep(this)) return false;
-  CountRecycled();
-  return true;
-}
-
-bool TSLBoolean::Recycle() {
-  if (!Reusable(*this) || !slrecycle::Keep(this)) return false;
-  CountRecycled();
-  return true;
-}
+bool TSLLongint::Recycle() { return KeepIfReusable(this); }
+bool TSLDouble::Recycle() { return KeepIfReusable(this); }
+bool TSLBoolean::Recycle() { return KeepIfReusable(this); }
 
 // TSLLongint
 

@@ -37,13 +37,7 @@ class TSLLongint final : public TSLNumber {
     SetRecyclable();
   }
   // As new TSLLongint(false, value), from the recycled ones where there is one.
-  static TSLLongint* New(int64_t value) {
-    TSLLongint* object = slrecycle::Take<TSLLongint>();
-    if (object == nullptr) return new TSLLongint(false, value);
-    CountReused();
-    object->value_ = value;
-    return object;
-  }
+  static TSLLongint* New(int64_t value) { return slrecycle::NewScalar<TSLLongint>(value); }
   const char* ClassName() const override { return "TSLLongint"; }
 
   int64_t GetInteger() const override { return value_; }
@@ -70,6 +64,8 @@ class TSLLongint final : public TSLNumber {
   bool Recycle() override;
 
  private:
+  template <class T, class V>
+  friend T* slrecycle::NewScalar(V value);
   int64_t value_;
 };
 
@@ -80,13 +76,7 @@ class TSLDouble final : public TSLNumber {
     SetRecyclable();
   }
   // As new TSLDouble(false, value), from the recycled ones where there is one.
-  static TSLDouble* New(double value) {
-    TSLDouble* object = slrecycle::Take<TSLDouble>();
-    if (object == nullptr) return new TSLDouble(false, value);
-    CountReused();
-    object->value_ = value;
-    return object;
-  }
+  static TSLDouble* New(double value) { return slrecycle::NewScalar<TSLDouble>(value); }
   const char* ClassName() const override { return "TSLDouble"; }
 
   // Truncated toward zero; NaN, infinities and values outside the 64-bit
@@ -113,6 +103,8 @@ class TSLDouble final : public TSLNumber {
   bool Recycle() override;
 
  private:
+  template <class T, class V>
+  friend T* slrecycle::NewScalar(V value);
   double value_;
 };
 
@@ -144,13 +136,7 @@ class TSLBoolean final : public TSLObject {
     SetRecyclable();
   }
   // As new TSLBoolean(false, value), from the recycled ones where there is one.
-  static TSLBoolean* New(bool value) {
-    TSLBoolean* object = slrecycle::Take<TSLBoolean>();
-    if (object == nullptr) return new TSLBoolean(false, value);
-    CountReused();
-    object->value_ = value;
-    return object;
-  }
+  static TSLBoolean* New(bool value) { return slrecycle::NewScalar<TSLBoolean>(value); }
   const char* ClassName() const override { return "TSLBoolean"; }
 
   bool GetValue() const { return value_; }
@@ -167,6 +153,8 @@ class TSLBoolean final : public TSLObject {
   bool Recycle() override;
 
  private:
+  template <class T, class V>
+  friend T* slrecycle::NewScalar(V value);
   bool value_;
 };
 
