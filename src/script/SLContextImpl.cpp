@@ -17,6 +17,13 @@ void TContextStackInterface::Underflow(int index) const {
                   std::to_string(stack_->GetCount()) + ")");
 }
 
+void TContextStackInterface::Overflow(TSLObject* object) const {
+  if (object != nullptr && object->GetRefCount() == 0) object->Free();
+  if (dictionaries_)
+    throw Exception("dictionary stack overflow (more than " + std::to_string(limit_) + " dictionaries)");
+  throw Exception("operand stack overflow (more than " + std::to_string(limit_) + " operands)");
+}
+
 void TContextStackInterface::EmptyPop() { throw Exception("stack underflow: the stack is empty"); }
 
 void TContextStackInterface::CutTo(int count) {
@@ -119,9 +126,9 @@ TSLContext& TContextInterfaceImplementation::Context() { return context_; }
 
 TSLContextImplementation::TSLContextImplementation(bool autoRelease)
     : TSLContext(autoRelease),
-      operands_(new TSLStack(false)),
+      operands_(new TSLStack(false), TContextStackInterface::Role::kValues, kMaxOperandDepth),
       execution_(new TSLStack(false), TContextStackInterface::Role::kExecution),
-      dictionaries_(new TSLStack(false), TContextStackInterface::Role::kDictionaries),
+      dictionaries_(new TSLStack(false), TContextStackInterface::Role::kDictionaries, kMaxDictionaryDepth),
       namespaces_(new TSLDictionary(false)),
       interface_(*this) {
   // A context made where an old one was must not find the old one's

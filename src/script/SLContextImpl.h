@@ -28,8 +28,10 @@ class TContextStackInterface final : public TStackInterface {
   // remembered in identifiers (NameGeneration.h); an execution stack pins
   // the current token of a tokenizer that another one covers.
   enum class Role { kValues, kDictionaries, kExecution };
-  explicit TContextStackInterface(TSLStack* stack, Role role = Role::kValues)
-      : stack_(stack), dictionaries_(role == Role::kDictionaries), execution_(role == Role::kExecution) {}
+  // limit: the most entries that pushes and inserts may make (0: none), so
+  // a runaway script ends in a script error instead of exhausting memory.
+  explicit TContextStackInterface(TSLStack* stack, Role role = Role::kValues, int limit = 0)
+      : stack_(stack), dictionaries_(role == Role::kDictionaries), execution_(role == Role::kExecution), limit_(limit) {}
   TSLObject* Peek(int index) const override {
     if (index < 0 || index >= stack_->GetCount()) Underflow(index);
     return stack_->At(index);
@@ -44,10 +46,12 @@ class TContextStackInterface final : public TStackInterface {
     stack_->Clear();
   }
   void AddBottom(TSLObject* object) override {
+    Growing(object);
     Changing();
     stack_->Add(object);
   }
   void InsertAt(int index, TSLObject* object) override {
+    Growing(object);
     Changing();
     stack_->InsObjAtIndex(index, object);
   }
@@ -56,6 +60,7 @@ class TContextStackInterface final : public TStackInterface {
     stack_->DelObjAtIndex(index);
   }
   void Push(TSLObject* object) override {
+    Growing(object);
     if (dictionaries_) NamesChanging(object);
     if (execution_ && stack_->GetCount() > 0) static_cast<TSLTokenizer*>(stack_->At(0))->Pin();
     stack_->Push(object);
@@ -73,6 +78,12 @@ class TContextStackInterface final : public TStackInterface {
   void Changing() const {
     if (dictionaries_) slnames::Changed();
   }
+  void Growing(TSLObject* object) const {
+    if (limit_ != 0 && stack_->GetCount() >= limit_) Overflow(object);
+  }
+  // As a failed store in a collection, frees a fresh object (counter 0)
+  // that the push was to place: nothing else holds it.
+  [[noreturn, gnu::cold]] void Overflow(TSLObject* object) const;
   // A dictionary comes onto or goes off the stack: the names it holds
   // resolve anew.
   static void NamesChanging(TSLObject* dictionary);
@@ -82,6 +93,7 @@ class TContextStackInterface final : public TStackInterface {
   TSLRef<TSLStack> stack_;
   bool dictionaries_;
   bool execution_;
+  int limit_;
 };
 
 class TSLContextImplementation;
@@ -140,6 +152,9 @@ class TSLContextImplementation : public TSLContext {
   static constexpr int kMaxExecutionDepth = 10000;
   // The most operands a run may leave on the stack.
   static constexpr int kMaxOperandDepth = 1000000;
+  // The most dictionaries on the dictionary stack: far more than the
+  // deepest run of procedure calls pushes, so only a runaway "begin" meets it.
+  static constexpr int kMaxDictionaryDepth = 100000;
 
   explicit TSLContextImplementation(bool autoRelease);
   const char* ClassName() const override { return "TSLContextImplementation"; }

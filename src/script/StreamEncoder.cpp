@@ -165,9 +165,9 @@ void TSLStreamEncoder::Encode(TSLCharStream& stream, TSLObject* object) {
 std::string TSLStreamEncoder::EncodeToText(TSLObject* object) {
   stream_ = nullptr;
   Run(object);
-  std::string text;
-  out_.resize(used_);
-  text.swap(out_);
+  // A text of its own size: the buffer has room for a whole chunk, and a
+  // caller converting a million values keeps a million texts.
+  std::string text(out_.data(), used_);
   used_ = 0;
   return text;
 }

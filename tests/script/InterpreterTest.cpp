@@ -161,6 +161,22 @@ TEST_F(InterpreterTest, DeepNestingEndsInAnErrorNotACrash) {
   EXPECT_EQ(Run("[P [A /n ] n 0 gt [B n 1 sub f ] if [A ] ] /f exch def 2000 f 'done'"), "'done'");
 }
 
+// Stacks that a script fills without end stop at their limits with an error
+// the script can catch, instead of taking the machine's memory.
+TEST_F(InterpreterTest, StacksFilledWithoutEndEndInAnError) {
+  EXPECT_EQ(Run("[B [B 1 dict begin ] loop ] [B /Msg get ] tryexcept"),
+            "'dictionary stack overflow (more than 100000 dictionaries)'");
+  EXPECT_EQ(Run("[B 1 [B dup ] loop ] [B /Msg get ] tryexcept"),
+            "'operand stack overflow (more than 1000000 operands)'");
+  EXPECT_EQ(Run("[B [B 'a' ] loop ] [B /Msg get ] tryexcept"),
+            "'operand stack overflow (more than 1000000 operands)'");
+  // Uncaught, the run ends with the full stack left to show.
+  const TSLRunOutcome outcome = Runner().RunText("[B 7 ] loop", "fill.sct");
+  EXPECT_EQ(outcome.error, "[fill.sct, 1] Runtime error: operand stack overflow (more than 1000000 operands)");
+  ASSERT_EQ(outcome.stack.size(), 1000000u);
+  EXPECT_EQ(outcome.stack.back(), "7");
+}
+
 TEST_F(InterpreterTest, ErrorsCarryScriptNameAndLine) {
   const TSLRunOutcome outcome = Runner().RunText("1\n2\n  'a' 1 add\n", "demo.sct");
   EXPECT_FALSE(outcome.ok);
