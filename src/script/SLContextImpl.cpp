@@ -466,15 +466,15 @@ TSLContextImplementation::TFetched TSLContextImplementation::FetchFrom(TSLTokeni
   }
 }
 
-void TSLContextImplementation::FetchNext() {
+TSLTokenizer* TSLContextImplementation::FetchNext() {
   for (;;) {
     TSLTokenizer* top = TopTokenizer();
     if (top == nullptr) {
       state_ = csFinished;
-      return;
+      return nullptr;
     }
     const TFetched fetched = FetchFrom(top);
-    if (fetched == TFetched::kToken) return;
+    if (fetched == TFetched::kToken) return top;
     if (fetched == TFetched::kEnded) PopEnded(top);
   }
 }
@@ -503,9 +503,11 @@ int TSLContextImplementation::RunSteps(int count) {
   int done = 0;
   try {
     TSLStack& operands = *operands_.Stack();
+    // The tokenizer on top, carried from each fetch to the next step:
+    // nothing runs in between.
+    TSLTokenizer* top = TopTokenizer();
     while (done < count && state_ == csRunning) {
       ++done;
-      TSLTokenizer* top = TopTokenizer();
       TSLObject* current = top != nullptr && top->HasCurrent() ? top->Current() : nullptr;
       if (current != nullptr && !top->ExecuteFlag() && operands.GetCount() < kMaxOperandDepth) {
         // A literal, as Step pushes it; the tokenizer on top stays so.
@@ -513,7 +515,7 @@ int TSLContextImplementation::RunSteps(int count) {
         const TFetched fetched = FetchFrom(top);
         if (fetched != TFetched::kToken) {
           if (fetched == TFetched::kEnded) PopEnded(top);
-          FetchNext();
+          top = FetchNext();
         }
       } else if (current != nullptr && top->ExecuteFlag() && current->HasKind(kSLKindBuiltinProcedure) &&
                  static_cast<TSLBuiltinProcedure*>(current)->KeepsItsCaller()) {
@@ -521,7 +523,7 @@ int TSLContextImplementation::RunSteps(int count) {
         auto* procedure = static_cast<TSLBuiltinProcedure*>(current);
         if (!RunInline(*procedure, operands)) RunKeepingCaller(*procedure);
         if (state_ != csRunning) break;
-        FetchNext();
+        top = FetchNext();
       } else if (current != nullptr && top->ExecuteFlag() && current->HasKind(kSLKindBlock) &&
                  !current->HasKind(kSLKindProcedure)) {
         // A block called by its name, as ExecuteCurrent runs it.
@@ -531,11 +533,11 @@ int TSLContextImplementation::RunSteps(int count) {
           Failed();
         }
         if (state_ != csRunning) break;
-        FetchNext();
+        top = FetchNext();
       } else {
         Step();
         if (state_ != csRunning) break;
-        FetchNext();
+        top = FetchNext();
       }
       if (TDbgInfo::AnyBreakpoint()) break;
     }

@@ -251,7 +251,9 @@ class TSLContextImplementation : public TSLContext {
   // dictionary with it.
   void PopTokenizerUnwinding();
   // Advance without pinning, for RunSteps, whose steps follow at once.
-  [[gnu::always_inline]] inline void FetchNext();
+  // Answers the tokenizer on top, which holds the fetched token, or nullptr
+  // when the run has finished.
+  [[gnu::always_inline]] inline TSLTokenizer* FetchNext();
   enum class TFetched { kToken, kEnded, kRaised };
   // The next token of top, the tokenizer on top. A fetch that fails (an
   // unknown name, a bad path, a procedure call short of operands) raises
