@@ -495,7 +495,8 @@ void TSLContextImplementation::PopEnded(TSLTokenizer* top) {
 }
 
 void TSLContextImplementation::Advance() {
-  FetchNext();
+  // A continued context keeps its current token until the wait is over.
+  if (state_ != csContinued) FetchNext();
   PinTop();
 }
 

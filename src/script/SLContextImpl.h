@@ -329,7 +329,9 @@ inline bool TSLTokenizer::NextToken(TSLContextImplementation& context, TSLObject
 }
 
 inline bool TSLTokenizer::Fetch(TSLContextImplementation& context) {
-  if (phase_ != 0 || context.GetState() == csContinued) return true;
+  // The context is running: a continued one finishes its wait first, and
+  // Advance fetches nothing for it.
+  if (phase_ != 0) return true;
   Unpin();
   // Unpinned, the last token may be gone: a fetch that fails names none.
   raw_ = nullptr;
