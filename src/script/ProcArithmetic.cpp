@@ -50,26 +50,6 @@ double RealOp(Op op, double a, double b) {
 
 template <Op op>
 void IntLeft(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  // Two integers, the commonest case of loops and counters, straight from
-  // the stack.
-  const std::vector<TSLObject*>& entries = c.OperandStack().Stack()->Entries();
-  const size_t count = entries.size();
-  if (count >= 2) {
-    TSLObject* top = entries[count - 1];
-    TSLObject* below = entries[count - 2];
-    if (top != nullptr && below != nullptr && top->HasKind(kSLKindLongint) && below->HasKind(kSLKindLongint)) {
-      auto* left = static_cast<TSLLongint*>(below);
-      const int64_t value = IntOp(op, left->GetInteger(), static_cast<TSLLongint*>(top)->GetInteger());
-      // In place when only the stack holds the left operand (as ReplaceInt).
-      if (left->GetRefCount() == 1 && left->GetDbgInfo() == nullptr) {
-        left->SetInteger(value);
-        c.OperandStack().Stack()->DropTop();
-      } else {
-        ReplaceInt(c, 2, value);
-      }
-      return;
-    }
-  }
   TSLNumber& right = Right(c, s);
   const int64_t left = Int(c, s, 1);
   if (auto* integer = SLCast<TSLLongint>(&right))

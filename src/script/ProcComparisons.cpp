@@ -29,16 +29,6 @@ bool HasNaN(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 
 template <bool (*accept)(int)>
 void Compare(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  // Two integers, the commonest case, compared as Order compares them.
-  const std::vector<TSLObject*>& operands = c.OperandStack().Stack()->Entries();
-  const size_t count = operands.size();
-  if (count >= 2 && operands[count - 1] != nullptr && operands[count - 2] != nullptr &&
-      operands[count - 1]->HasKind(kSLKindLongint) && operands[count - 2]->HasKind(kSLKindLongint)) {
-    const auto second = static_cast<double>(static_cast<TSLLongint*>(operands[count - 1])->GetInteger());
-    const auto first = static_cast<double>(static_cast<TSLLongint*>(operands[count - 2])->GetInteger());
-    ReplaceBool(c, 2, accept(first < second ? -1 : first > second ? 1 : 0));
-    return;
-  }
   const int order = Order(c, s);
   ReplaceBool(c, 2, !HasNaN(c, s) && accept(order));
 }

@@ -11,13 +11,7 @@ void Pop(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 }
 
 void Dup(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  TSLObject* top = Any(c, s, 0);
-  // The commonest copy, new and held by the stack alone.
-  if (top != nullptr && top->HasKind(kSLKindLongint)) {
-    Push(c, TSLLongint::New(static_cast<TSLLongint*>(top)->GetInteger()));
-    return;
-  }
-  TSLRef<TSLObject> copy = Copy(top);
+  TSLRef<TSLObject> copy = Copy(Any(c, s, 0));
   Push(c, copy.get());
 }
 

@@ -184,16 +184,20 @@ void ReplaceWith(TSLContextImplementation& c, int count, V value) {
       deepest->GetDbgInfo() == nullptr) {
     auto* reused = static_cast<T*>(deepest);
     if constexpr (std::is_same_v<T, TSLLongint>)
-      reused->SetInteger(value);
+      reused->T::SetInteger(value);
     else if constexpr (std::is_same_v<T, TSLDouble>)
-      reused->SetReal(value);
+      reused->T::SetReal(value);
     else
       reused->SetValue(value);
     // Peek found count operands.
     for (int i = 1; i < count; ++i) stack.DropTop();
     return;
   }
-  Replace(c, count, T::New(value));
+  // Peek found count operands: the stack's own replacement applies.
+  if (count <= 3)
+    stack.ReplaceTop(count, T::New(value));
+  else
+    Replace(c, count, T::New(value));
 }
 inline void ReplaceInt(TSLContextImplementation& c, int count, int64_t value) {
   ReplaceWith<TSLLongint>(c, count, value);

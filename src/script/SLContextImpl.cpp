@@ -401,19 +401,12 @@ bool TSLContextImplementation::RunInline(const TSLBuiltinProcedure& procedure, T
     // Wraps in 64 bits, as the procedures do.
     const auto value = static_cast<int64_t>(op == Op::kAdd ? static_cast<uint64_t>(a) + static_cast<uint64_t>(b)
                                                            : static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-    // In place when only the stack holds the left operand.
-    if (left->GetRefCount() == 1 && left->GetDbgInfo() == nullptr) {
-      static_cast<TSLLongint*>(left)->SetInteger(value);
-      operands.DropTop();
-    } else {
-      operands.ReplaceTop(2, TSLLongint::New(value));
-    }
+    slops::ReplaceInt(*this, 2, value);
     return true;
   }
   // The order procedures compare numbers as reals.
   const auto x = static_cast<double>(a), y = static_cast<double>(b);
-  const bool result = op == Op::kLt ? x < y : op == Op::kLe ? x <= y : op == Op::kGt ? x > y : x >= y;
-  operands.ReplaceTop(2, TSLBoolean::New(result));
+  slops::ReplaceBool(*this, 2, op == Op::kLt ? x < y : op == Op::kLe ? x <= y : op == Op::kGt ? x > y : x >= y);
   return true;
 }
 
