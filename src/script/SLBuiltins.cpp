@@ -221,7 +221,8 @@ void SLRegisterBuiltins(TSLDictionary& system) {
   using Op = TSLBuiltinProcedure::TInlineOp;
   static constexpr std::pair<const char*, Op> kInline[] = {
       {"pop", Op::kPop}, {"dup", Op::kDup}, {"exch", Op::kExch}, {"add", Op::kAdd}, {"sub", Op::kSub},
-      {"lt", Op::kLt},   {"le", Op::kLe},   {"gt", Op::kGt},     {"ge", Op::kGe}};
+      {"lt", Op::kLt},   {"le", Op::kLe},   {"gt", Op::kGt},     {"ge", Op::kGe},   {"if", Op::kIf},
+      {"ifelse", Op::kIfElse}};
   for (const auto& [name, op] : kInline) {
     auto* procedure = SLCast<TSLBuiltinProcedure>(system.GetObjWithName(name));
     if (procedure == nullptr || !procedure->KeepsItsCaller())

@@ -44,9 +44,10 @@ class TSLBuiltinProcedure : public TSLInternalProcedure {
   void SetKeepsItsCaller() { keepsItsCaller_ = true; }
 
   // The procedures of calls and loops that the interpreter's run loop does
-  // itself for their commonest operands (integers), without a call; any
-  // other case, errors included, goes to the body.
-  enum class TInlineOp : uint8_t { kNone, kPop, kDup, kExch, kAdd, kSub, kLt, kLe, kGt, kGe };
+  // itself for their commonest operands (integers, truth values and plain
+  // blocks), without a call; any other case, errors included, goes to the
+  // body.
+  enum class TInlineOp : uint8_t { kNone, kPop, kDup, kExch, kAdd, kSub, kLt, kLe, kGt, kGe, kIf, kIfElse };
   TInlineOp InlineOp() const { return inlineOp_; }
   void SetInlineOp(TInlineOp op) { inlineOp_ = op; }
 
@@ -105,6 +106,25 @@ bool SLIsA(const TSLObject* object) {
 void SLRegisterBuiltins(TSLDictionary& system);
 
 namespace slops {
+
+// The integer shortcuts of the run loop (TSLBuiltinProcedure::TInlineOp)
+// compute as the procedures do: add and sub wrap in 64 bits, and the order
+// comparisons compare numbers as reals.
+inline bool IsInlineArithmetic(TSLBuiltinProcedure::TInlineOp op) {
+  return op == TSLBuiltinProcedure::TInlineOp::kAdd || op == TSLBuiltinProcedure::TInlineOp::kSub;
+}
+inline bool IsInlineOrder(TSLBuiltinProcedure::TInlineOp op) {
+  return op >= TSLBuiltinProcedure::TInlineOp::kLt && op <= TSLBuiltinProcedure::TInlineOp::kGe;
+}
+inline int64_t InlineArithmetic(TSLBuiltinProcedure::TInlineOp op, int64_t a, int64_t b) {
+  const auto x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b);
+  return static_cast<int64_t>(op == TSLBuiltinProcedure::TInlineOp::kAdd ? x + y : x - y);
+}
+inline bool InlineOrder(TSLBuiltinProcedure::TInlineOp op, int64_t a, int64_t b) {
+  using Op = TSLBuiltinProcedure::TInlineOp;
+  const auto x = static_cast<double>(a), y = static_cast<double>(b);
+  return op == Op::kLt ? x < y : op == Op::kLe ? x <= y : op == Op::kGt ? x > y : x >= y;
+}
 
 [[noreturn]] void Underflow(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int count);
 // Fails unless the stack holds at least count operands.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/Exception.h"
+#include "script/QuickOperands.h"
 #include "script/SLBuiltins.h"
 #include "script/Scalars.h"
 #include "script/ScriptErrors.h"
@@ -372,7 +373,6 @@ void TSLContextImplementation::RunKeepingCaller(TSLBuiltinProcedure& procedure) 
 bool TSLContextImplementation::RunInline(const TSLBuiltinProcedure& procedure, TSLStack& operands) {
   using Op = TSLBuiltinProcedure::TInlineOp;
   const Op op = procedure.InlineOp();
-  if (op == Op::kNone) return false;
   const std::vector<TSLObject*>& entries = operands.Entries();
   const size_t count = entries.size();
   if (op == Op::kPop || op == Op::kDup) {
@@ -391,22 +391,18 @@ bool TSLContextImplementation::RunInline(const TSLBuiltinProcedure& procedure, T
     operands.ExchangeTop();
     return true;
   }
+  const bool arithmetic = slops::IsInlineArithmetic(op);
+  if (!arithmetic && !slops::IsInlineOrder(op)) return false;
   TSLObject* right = entries[count - 1];
   TSLObject* left = entries[count - 2];
   if (right == nullptr || left == nullptr || !right->HasKind(kSLKindLongint) || !left->HasKind(kSLKindLongint))
     return false;
   const int64_t a = static_cast<TSLLongint*>(left)->GetInteger();
   const int64_t b = static_cast<TSLLongint*>(right)->GetInteger();
-  if (op == Op::kAdd || op == Op::kSub) {
-    // Wraps in 64 bits, as the procedures do.
-    const auto value = static_cast<int64_t>(op == Op::kAdd ? static_cast<uint64_t>(a) + static_cast<uint64_t>(b)
-                                                           : static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-    slops::ReplaceInt(*this, 2, value);
-    return true;
-  }
-  // The order procedures compare numbers as reals.
-  const auto x = static_cast<double>(a), y = static_cast<double>(b);
-  slops::ReplaceBool(*this, 2, op == Op::kLt ? x < y : op == Op::kLe ? x <= y : op == Op::kGt ? x > y : x >= y);
+  if (arithmetic)
+    slops::ReplaceInt(*this, 2, slops::InlineArithmetic(op, a, b));
+  else
+    slops::ReplaceBool(*this, 2, slops::InlineOrder(op, a, b));
   return true;
 }
 
@@ -459,12 +455,112 @@ TSLContextImplementation::TFetched TSLContextImplementation::FetchFrom(TSLTokeni
   }
 }
 
-TSLTokenizer* TSLContextImplementation::FetchNext() {
+void TSLContextImplementation::RunAhead(TAhead& ahead) {
+  using Op = TSLBuiltinProcedure::TInlineOp;
+  TSLQuickOperands quick(ahead.operands);
+  TSLStack& execution = *execution_.Stack();
+  TSLTokenizer* top = TopTokenizer();
+  while (top != nullptr && ahead.done < ahead.limit) {
+    TSLObject* const* next = nullptr;
+    TSLObject* const* end = nullptr;
+    if (!top->OrderedAhead(next, end)) {
+      if (top->NextOrderedPass()) continue;
+      if (!top->AtOrderedEnd()) return;
+      // As the fetch that finds it ended.
+      top->Ended();
+      PopEnded(top);
+      top = TopTokenizer();
+      continue;
+    }
+    // The elements stay in place: nothing here changes the code array, or
+    // runs what could. A breakpoint set meanwhile (by another thread) is
+    // seen at the end of the stretch.
+    TSLObject* const* at = next;
+    TSLTokenizer* called = nullptr;
+    // Calls block from the element at, which runs as a fetch would have
+    // made it current; operands (if and ifelse's, held here) go once the
+    // block's tokenizer holds it. False when the call failed: its error is
+    // raised in the script as the procedure's would be, and the stretch ends.
+    const auto call = [&](TSLObject* token, TSLObject* found, TSLBlock& block, int operands) {
+      top->FetchedAhead(static_cast<int>(at - next) + 1, token, found);
+      called = top;
+      try {
+        PushBlockTokenizer(block);
+      } catch (...) {
+        quick.Drop(operands);
+        quick.Flush();
+        Failed();
+        return false;
+      }
+      quick.Drop(operands);
+      return true;
+    };
+    for (; at != end && ahead.done < ahead.limit; ++at) {
+      TSLObject* token = *at;
+      if (token == nullptr || quick.Depth() >= kMaxOperandDepth) break;
+      if (quick.Full()) quick.Flush();
+      if (token->HasKind(kSLKindIdent) && static_cast<const TSLIdent*>(token)->TSLIdent::IsExecutable()) {
+        // As Fetch resolves it, but only a remembered resolution will do.
+        TSLObject* found = nullptr;
+        if (!static_cast<const TSLIdent*>(token)->RememberedResolution(this, found) || found == nullptr) break;
+        TSLBlock* block = nullptr;
+        if (found->HasKind(kSLKindBuiltinProcedure)) {
+          const Op op = static_cast<TSLBuiltinProcedure*>(found)->InlineOp();
+          if (op == Op::kIf || op == Op::kIfElse) {
+            const int operands = op == Op::kIfElse ? 3 : 2;
+            if (!quick.Choose(op == Op::kIfElse, block)) break;
+            if (block == nullptr || block->Entries().empty()) {
+              quick.Drop(operands);
+            } else {
+              if (execution.GetCount() >= kMaxExecutionDepth) break;
+              if (!call(token, found, *block, operands)) return;
+            }
+          } else if (!quick.Run(op)) {
+            break;
+          }
+        } else if (found->HasKind(kSLKindBlock) && !found->HasKind(kSLKindProcedure)) {
+          // A block called by its name.
+          if (execution.GetCount() >= kMaxExecutionDepth) break;
+          if (!call(token, found, *static_cast<TSLBlock*>(found), 0)) return;
+        } else if (!found->HasAnyKind(kSLKindBlock | kSLKindInternalProcedure)) {
+          // A name for a value, which Fetch makes a literal.
+          quick.PushObject(found);
+        } else {
+          break;
+        }
+      } else {
+        // The literals Fetch decides on without a virtual call.
+        if (!token->HasAnyKind(kSLKindLongint | kSLKindDouble | kSLKindIdent) &&
+            !(token->HasKind(kSLKindArray) && !static_cast<const TSLArray*>(token)->TSLArray::IsExecutable()))
+          break;
+        quick.PushObject(token);
+      }
+      ++ahead.done;
+      if (called != nullptr) {
+        ++at;
+        break;
+      }
+    }
+    if (called == nullptr) top->SkipOrdered(static_cast<int>(at - next));
+    if ((called == nullptr && at != end) || TDbgInfo::AnyBreakpoint()) return;
+    top = TopTokenizer();
+  }
+}
+
+TSLTokenizer* TSLContextImplementation::FetchNext(TAhead* ahead) {
   for (;;) {
     TSLTokenizer* top = TopTokenizer();
     if (top == nullptr) {
       state_ = csFinished;
       return nullptr;
+    }
+    if (ahead != nullptr && top->HasOrderedCode()) {
+      RunAhead(*ahead);
+      top = TopTokenizer();
+      if (top == nullptr) {
+        state_ = csFinished;
+        return nullptr;
+      }
     }
     const TFetched fetched = FetchFrom(top);
     if (fetched == TFetched::kToken) return top;
@@ -493,31 +589,26 @@ void TSLContextImplementation::Advance() {
   PinTop();
 }
 
-int TSLContextImplementation::RunSteps(int count) {
+void TSLContextImplementation::RunSteps(int count) {
+  const int limit = count * kQuickStepsPerStep;
   int done = 0;
   try {
     TSLStack& operands = *operands_.Stack();
+    TAhead ahead{operands, done, limit};
     // The tokenizer on top, carried from each fetch to the next step:
     // nothing runs in between.
     TSLTokenizer* top = TopTokenizer();
-    while (done < count && state_ == csRunning) {
-      ++done;
+    while (done < limit && state_ == csRunning) {
+      done += kQuickStepsPerStep;
       TSLObject* current = top != nullptr && top->HasCurrent() ? top->Current() : nullptr;
       if (current != nullptr && !top->ExecuteFlag() && operands.GetCount() < kMaxOperandDepth) {
-        // A literal, as Step pushes it; the tokenizer on top stays so.
+        // A literal, as Step pushes it.
         operands.Push(current);
-        const TFetched fetched = FetchFrom(top);
-        if (fetched != TFetched::kToken) {
-          if (fetched == TFetched::kEnded) PopEnded(top);
-          top = FetchNext();
-        }
       } else if (current != nullptr && top->ExecuteFlag() && current->HasKind(kSLKindBuiltinProcedure) &&
                  static_cast<TSLBuiltinProcedure*>(current)->KeepsItsCaller()) {
         // The commonest executed token, as ExecuteCurrent runs it.
         auto* procedure = static_cast<TSLBuiltinProcedure*>(current);
         if (!RunInline(*procedure, operands)) RunKeepingCaller(*procedure);
-        if (state_ != csRunning) break;
-        top = FetchNext();
       } else if (current != nullptr && top->ExecuteFlag() && current->HasKind(kSLKindBlock) &&
                  !current->HasKind(kSLKindProcedure)) {
         // A block called by its name, as ExecuteCurrent runs it.
@@ -526,13 +617,12 @@ int TSLContextImplementation::RunSteps(int count) {
         } catch (...) {
           Failed();
         }
-        if (state_ != csRunning) break;
-        top = FetchNext();
       } else {
         Step();
-        if (state_ != csRunning) break;
-        top = FetchNext();
       }
+      if (state_ != csRunning) break;
+      // One place that fetches, so that the fetch is inlined once.
+      top = FetchNext(&ahead);
       if (TDbgInfo::AnyBreakpoint()) break;
     }
   } catch (...) {
@@ -540,7 +630,6 @@ int TSLContextImplementation::RunSteps(int count) {
     throw;
   }
   PinTop();
-  return done;
 }
 
 void TSLContextImplementation::FinishContinue() {

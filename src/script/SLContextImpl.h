@@ -203,8 +203,10 @@ class TSLContextImplementation : public TSLContext {
   void Advance();
   // Steps as the interpreter's Run does, at most count of them, while the
   // context keeps running and no breakpoint is set anywhere (the caller
-  // checks the token fetched last); answers the steps made.
-  int RunSteps(int count);
+  // checks the token fetched last). A step that RunAhead makes counts as
+  // 1/kQuickStepsPerStep of one, being that much cheaper.
+  void RunSteps(int count);
+  static constexpr int kQuickStepsPerStep = 8;
   // The continued state's work: a multi-step procedure runs its next phase.
   void FinishContinue();
 
@@ -250,22 +252,40 @@ class TSLContextImplementation : public TSLContext {
   // Pops the tokenizer on top; a procedure call left early takes its local
   // dictionary with it.
   void PopTokenizerUnwinding();
-  // Advance without pinning, for RunSteps, whose steps follow at once.
-  // Answers the tokenizer on top, which holds the fetched token, or nullptr
-  // when the run has finished.
-  [[gnu::always_inline]] inline TSLTokenizer* FetchNext();
+  // RunSteps' budget, for the steps RunAhead makes: done and limit in
+  // quick steps.
+  struct TAhead {
+    TSLStack& operands;
+    int& done;
+    int limit;
+  };
+  // Advance without pinning, for RunSteps, whose steps follow at once; with
+  // ahead, the steps that need no fetch run first (RunAhead). Answers the
+  // tokenizer on top, which holds the fetched token, or nullptr when the
+  // run has finished.
+  [[gnu::always_inline]] inline TSLTokenizer* FetchNext(TAhead* ahead = nullptr);
+  // Runs the elements that the tokenizer on top would fetch next while
+  // each is a literal number, name or array, a built-in that works on
+  // quick operands (TSLQuickOperands), or the call of a plain block by its
+  // name; ended plain blocks are popped on the way. Such a step depends on
+  // nothing a fetch records and raises nothing, so it needs no fetch. Stops
+  // before any other element, at the end of the budget, and after a block
+  // call or the end of a block once a breakpoint is set; the next fetch
+  // starts there.
+  void RunAhead(TAhead& ahead);
   enum class TFetched { kToken, kEnded, kRaised };
   // The next token of top, the tokenizer on top. A fetch that fails (an
   // unknown name, a bad path, a procedure call short of operands) raises
   // its error in the script as an executed built-in's error is raised, so
   // a handler catches it: kRaised, and top may be gone.
   [[gnu::always_inline]] inline TFetched FetchFrom(TSLTokenizer* top);
+  // The built-ins the run loop does itself (TSLBuiltinProcedure::InlineOp)
+  // when a token of theirs is fetched (those RunAhead meets work on quick
+  // operands), for integer operands: false leaves the work to the procedure.
+  [[gnu::always_inline]] inline bool RunInline(const TSLBuiltinProcedure& procedure, TSLStack& operands);
   // A built-in that keeps its caller (TSLBuiltinProcedure::KeepsItsCaller)
   // runs without the interpreter holding anything.
   [[gnu::always_inline]] inline void RunKeepingCaller(TSLBuiltinProcedure& procedure);
-  // The built-ins the run loop does itself (TSLBuiltinProcedure::InlineOp),
-  // for integer operands: false leaves the work to the procedure.
-  [[gnu::always_inline]] inline bool RunInline(const TSLBuiltinProcedure& procedure, TSLStack& operands);
   // The handler of FetchFrom and RunKeepingCaller, with the exception in
   // flight: as RunGuarded handles it.
   [[gnu::cold, gnu::noinline]] void Failed();
@@ -315,8 +335,7 @@ inline bool TSLTokenizer::NextToken(TSLContextImplementation& context, TSLObject
       return true;
     }
     // The next pass of a loop over a plain block.
-    if (orderedPasses_ != 1 && orderedPasses_ != 0 && next == entries.size() && next > 0) {
-      if (orderedPasses_ > 0) --orderedPasses_;
+    if (NextOrderedPass()) {
       orderedPosition_ = 0;
       token = entries[0];
       return true;
@@ -337,10 +356,7 @@ inline bool TSLTokenizer::Fetch(TSLContextImplementation& context) {
   raw_ = nullptr;
   TSLObject* token = nullptr;
   if (!NextToken(context, token)) {
-    current_ = nullptr;
-    raw_ = nullptr;
-    hasCurrent_ = false;
-    execute_ = false;
+    Ended();
     return false;
   }
   raw_ = token;

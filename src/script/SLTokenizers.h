@@ -77,6 +77,58 @@ class TSLTokenizer : public TSLObject {
     if (current_ != nullptr) current_->Retain();
   }
 
+  // For the context's RunAhead, which runs the steps that depend on
+  // nothing a fetch records without fetching them.
+  // The elements of the ordered code after the current one, [next, end):
+  // false when this tokenizer fetches otherwise (no ordered code, a
+  // multi-step procedure in progress) or has none left in this pass.
+  bool OrderedAhead(TSLObject* const*& next, TSLObject* const*& end) const {
+    if (orderedCode_ == nullptr || phase_ != 0) return false;
+    const std::vector<TSLObject*>& entries = orderedCode_->Entries();
+    const auto first = static_cast<size_t>(orderedPosition_ + 1);
+    if (first >= entries.size()) return false;
+    next = entries.data() + first;
+    end = entries.data() + entries.size();
+    return true;
+  }
+  bool HasOrderedCode() const { return orderedCode_ != nullptr; }
+  // Moves past count elements that ran without a fetch.
+  void SkipOrdered(int count) { orderedPosition_ += count; }
+  // Makes the element count places on (1: the next) current, resolved to
+  // current and executed, as Fetch would have: what runs next may look.
+  void FetchedAhead(int count, TSLObject* raw, TSLObject* current) {
+    Unpin();
+    orderedPosition_ += count;
+    raw_ = raw;
+    current_ = current;
+    hasCurrent_ = true;
+    execute_ = true;
+  }
+  // At the end of a pass over the ordered code: true when another pass
+  // follows (which starts at its first element), false when a plain block
+  // tokenizer has ended (Ended is then what its fetch would do).
+  // Otherwise (a loop's last pass, no ordered code) false, and so is
+  // AtOrderedEnd.
+  bool NextOrderedPass() {
+    if (orderedCode_ == nullptr || orderedPasses_ == 0 || orderedPasses_ == 1 || phase_ != 0) return false;
+    const size_t size = orderedCode_->Entries().size();
+    if (size == 0 || static_cast<size_t>(orderedPosition_ + 1) != size) return false;
+    if (orderedPasses_ > 0) --orderedPasses_;
+    orderedPosition_ = -1;
+    return true;
+  }
+  bool AtOrderedEnd() const {
+    return kind_ == Kind::kBlock && orderedCode_ != nullptr && orderedPasses_ == 0 && phase_ == 0 &&
+           static_cast<size_t>(orderedPosition_ + 1) >= orderedCode_->Entries().size();
+  }
+  void Ended() {
+    Unpin();
+    current_ = nullptr;
+    raw_ = nullptr;
+    hasCurrent_ = false;
+    execute_ = false;
+  }
+
  protected:
   TSLTokenizer(bool autoRelease, Kind kind) : TSLObject(autoRelease), kind_(kind) {}
   ~TSLTokenizer() override { Unpin(); }

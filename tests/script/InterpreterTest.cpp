@@ -327,6 +327,42 @@ TEST_F(InterpreterTest, ContextInterfacePopsOnlyTheExactClass) {
   EXPECT_TRUE(api.PopBoolean());
 }
 
+// The run loop makes stretches of plain steps (literals, stack and integer
+// built-ins, if and ifelse, block calls and ends) on plain values, which
+// become objects only when something else looks. Every script ends exactly
+// as when it runs token by token, as a breakpoint set anywhere makes it.
+TEST_F(InterpreterTest, StretchesOfPlainStepsEndAsSingleSteps) {
+  const SnippetCase cases[] = {
+      {"1 2 add 5 sub 3 3 lt 3 3 le 3 3 gt 3 3 ge", "-2 #0 #1 #0 #1"},
+      {"9223372036854775807 1 add 1 2 exch pop", "-9223372036854775808 2"},
+      // Values in a stretch meet a procedure as objects of their own...
+      {"/x 5 def x dup 7 assign x", "5 7 5"},
+      // ...while a literal stays the object in the code.
+      {"/b [B 5 ] def b /y exch def y 9 assign b", "9 9"},
+      {"/v 4 def v v add", "8"},
+      {"true [B 1 ] [B 2 ] ifelse false [B 3 ] if 1 2 lt [B 4 ] if 1 2 gt [B ] [B ] ifelse", "1 4"},
+      {"/f [B dup 0 gt [B 1 sub f ] if ] def 5 f", "0"},
+      {"/g [B 1 add ] def /h [B g g ] def 0 h h", "4"},
+      {"/p [P [A /n ] n n add [A ] ] def true [B 2 p ] if 7", "7"},
+      {"0 10 [B 2 add ] repeat", "20"},
+      // More values than a stretch holds, then operands from below it.
+      {"0 40 [B 1 ] repeat 40 [B add ] repeat", "40"},
+      {"1 2 3 'a' pop add add", "6"},
+      // Whatever a stretch cannot do goes to the procedure, errors included.
+      {"1 2.5 add 1 'a' add", "!TSLAddProcedure.Execute: invalid typecast (TSLString is not a TSLNumber)"},
+      {"1 [B 2 ] [B 3 ] ifelse", "!TSLIfelseProcedure.Execute: invalid typecast (TSLLongint is not a TSLBoolean)"},
+      {"true [A 2 ] [B 3 ] ifelse", "!TSLIfelseProcedure.Execute: invalid typecast (TSLArray is not a TSLBlock)"},
+      {"1 add", "!TSLAddProcedure.Execute: stack underflow (2 operands needed, 1 on the stack)"},
+      {"true [B 1 ] if pop pop", "!TSLPopProcedure.Execute: stack underflow (1 operands needed, 0 on the stack)"},
+  };
+  for (const SnippetCase& c : cases) EXPECT_EQ(Run(c.script), c.expected) << c.script;
+  TSLRef<TSLObject> marked(Storage().DecodeStored("[B 0 ]", 0, true));
+  TDbgInfo* mark = static_cast<TSLBlock*>(marked.get())->GetObjAtIndex(0)->GetDbgInfo();
+  mark->SetBreakpoint(true);
+  for (const SnippetCase& c : cases) EXPECT_EQ(Run(c.script), c.expected) << "token by token: " << c.script;
+  mark->SetBreakpoint(false);
+}
+
 TEST_F(InterpreterTest, StepIntoReportsEachTokenAndBreakpointsStopRun) {
   TSLRef<TSLContextImplementation> context = Storage().CreateContext(false);
   TSLRef<TSLObject> block(Storage().DecodeStored("[B 1 2 add 3 mul ]", 0, true));
