@@ -1,6 +1,6 @@
 // Runs arbitrary text as a script with a budget of steps: whatever the text
 // does must end in a script error or a normal end, never in a crash, a hang
-// or a leak. Procedures that change files, load libraries or talk to the
+// or a leak, whether it runs token by token or as a plain run. Procedures that change files, load libraries or talk to the
 // user are replaced by a harmless one first.
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kStepBudget = 20000;
+constexpr int kSliceBudget = 20;
 constexpr size_t kMaxStringBytes = 1 << 20;
 
 TStorageManager& Storage() {
@@ -45,36 +46,58 @@ bool Oversized(TSLContextImplementation& context) {
   return text != nullptr && text->GetText().size() > kMaxStringBytes;
 }
 
+// Scripts can build cycles; takes them apart before they are dropped.
+void BreakCycles(TSLContextImplementation& context) {
+  for (int i = 0; i < context.OperandStack().Count(); ++i) SLBreakCycles(context.OperandStack().Peek(i));
+  for (int i = 0; i < context.DictionaryStack().Count() - 2; ++i) SLBreakCycles(context.DictionaryStack().Peek(i));
+  TSLDictionary& spaces = context.Namespaces();
+  for (int i = 0; i < spaces.GetCount(); ++i) {
+    const std::string& name = spaces.GetNameAtIndex(i);
+    if (name != "System" && name != "Create") SLBreakCycles(spaces.GetObjAtIndex(i));
+  }
+}
+
+// Runs the text token by token (stepwise) or as a plain run does, in time
+// slices, which take their own shortcuts; true when it ended (normally or
+// in an error) within the budget.
+bool RunText(const std::string& text, bool stepwise) {
+  TStorageManager& storage = Storage();
+  TSLRef<TSLObject> script(storage.DecodeStored("[B " + text + "\n]", 0, true));
+  // The text itself may be cyclic ("@name" back to an enclosing composite).
+  struct BreakAtEnd {
+    TSLObject* root;
+    ~BreakAtEnd() { SLBreakCycles(root); }
+  } breakScript{script.get()};
+  auto* block = dynamic_cast<TSLBlock*>(script.get());
+  if (block == nullptr) return true;
+  TSLRef<TSLContextImplementation> context = storage.CreateContext(false);
+  context->PushBlock(block);
+  bool ended = false;
+  try {
+    for (int step = 0; step < kStepBudget && !ended && (!stepwise || !Oversized(*context)); ++step) {
+      if (context->GetState() == csWaiting) context->Resume(0);
+      ended = stepwise ? storage.Interpreter().StepInto(*context) : storage.Interpreter().Run(*context);
+      // A slice is far longer than a step: a few are enough for what ended
+      // within the step budget.
+      if (!stepwise && step >= kSliceBudget) break;
+    }
+  } catch (const std::exception&) {
+    ended = true;
+  }
+  BreakCycles(*context);
+  return ended;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TStorageManager& storage = Storage();
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    TSLRef<TSLObject> script(storage.DecodeStored("[B " + text + "\n]", 0, true));
-    // The text itself may be cyclic ("@name" back to an enclosing composite).
-    struct BreakAtEnd {
-      TSLObject* root;
-      ~BreakAtEnd() { SLBreakCycles(root); }
-    } breakScript{script.get()};
-    auto* block = dynamic_cast<TSLBlock*>(script.get());
-    if (block == nullptr) return 0;
-    TSLRef<TSLContextImplementation> context = storage.CreateContext(false);
-    context->PushBlock(block);
-    for (int step = 0; step < kStepBudget && !Oversized(*context); ++step) {
-      if (context->GetState() == csWaiting) context->Resume(0);
-      if (storage.Interpreter().StepInto(*context)) break;
-    }
-    // Scripts can build cycles; take them apart before they are dropped.
-    for (int i = 0; i < context->OperandStack().Count(); ++i) SLBreakCycles(context->OperandStack().Peek(i));
-    for (int i = 0; i < context->DictionaryStack().Count() - 2; ++i) SLBreakCycles(context->DictionaryStack().Peek(i));
-    TSLDictionary& spaces = context->Namespaces();
-    for (int i = 0; i < spaces.GetCount(); ++i) {
-      const std::string& name = spaces.GetNameAtIndex(i);
-      if (name != "System" && name != "Create") SLBreakCycles(spaces.GetObjAtIndex(i));
-    }
+    // Only a script that ended token by token runs again as a plain run:
+    // its work is known to be bounded.
+    if (RunText(text, true)) RunText(text, false);
   } catch (const std::exception&) {
-    // A script error, a syntax error: the expected ends.
+    // A syntax error: the expected end.
   }
   slruntime::RefObjManager().DrainPool();
   return 0;
