@@ -8,7 +8,8 @@
 // program, kExtraPasses times more, and the difference of the two times per
 // extra pass is its figure. Both are measured in processor time (ours: this
 // thread; Ghostscript: the child's user + system time), best of a few runs,
-// so other load on the machine does not count against either. Each run's
+// so other load on the machine does not count against either; the runs of
+// both take turns, so that a spell of load falls on both alike. Each run's
 // result is checked, so a workload that stopped early cannot look fast.
 //
 // Goals: our time at most Ghostscript's on every workload, and a raise with
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Stats.h"
@@ -125,9 +127,9 @@ double ThreadSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Best processor time of our interpreter on the workload, or nothing (with
-// the reason printed) when the script fails or answers wrongly.
-std::optional<double> TimeOurs(TStorageManager& storage, const Workload& workload) {
+// Best processor time of our interpreter on the workload in runs, or nothing
+// (with the reason printed) when the script fails or answers wrongly.
+std::optional<double> TimeOurs(TStorageManager& storage, const Workload& workload, int runs = kRuns) {
   TSLRef<TSLObject> script(storage.DecodeStored("[B " + workload.ours + "\n]", 0, false));
   auto* block = dynamic_cast<TSLBlock*>(script.get());
   if (block == nullptr) {
@@ -135,7 +137,7 @@ std::optional<double> TimeOurs(TStorageManager& storage, const Workload& workloa
     return std::nullopt;
   }
   double best = 1e30;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     TSLHeadlessRun runner(storage);
     const double start = ThreadSeconds();
     const TSLRunOutcome outcome = runner.Run(block, "bench", false);
@@ -233,9 +235,11 @@ class Ghostscript {
 
   bool Usable() const { return !file_.empty(); }
 
-  // Processor time of one pass of a workload whose program prints its
-  // result with a final " =": the extra passes drop their results.
-  std::optional<double> TimePerPass(const Workload& workload) {
+  // A workload's program, which prints its result with a final " =", and
+  // the program of 1 + kExtraPasses passes, whose extra passes drop their
+  // results; nothing (with the reason printed) for a program that does not
+  // print so.
+  std::optional<std::pair<std::string, std::string>> Programs(const Workload& workload) const {
     const std::string& program = workload.postscript;
     const std::string print = " =";
     if (program.size() < print.size() || program.compare(program.size() - print.size(), print.size(), print) != 0) {
@@ -245,10 +249,7 @@ class Ghostscript {
     std::string repeated;
     for (int i = 0; i < kExtraPasses; ++i) repeated += program.substr(0, program.size() - print.size()) + " pop\n";
     repeated += program;
-    const auto once = Time(program, workload.psResult, kRuns, workload.name);
-    const auto more = once ? Time(repeated, workload.psResult, kRuns, workload.name) : std::nullopt;
-    if (!more) return std::nullopt;
-    return std::max((*more - *once) / kExtraPasses, 1e-6);
+    return std::make_pair(program, repeated);
   }
 
   // Best time of the program, start-up included, or nothing when a run fails
@@ -342,13 +343,27 @@ int main() {
   // Missed goals are reported, not failed; a workload that cannot run is.
   bool allRan = true;
   for (const Workload& workload : Workloads()) {
-    const std::optional<double> ours = TimeOurs(storage, workload);
-    if (!ours) {
+    const auto programs = ghostscript ? ghostscript->Programs(workload) : std::nullopt;
+    std::optional<double> ours, once, more;
+    bool ran = true, theirsRan = programs.has_value();
+    for (int round = 0; round < kRuns && ran; ++round) {
+      const std::optional<double> mine = TimeOurs(storage, workload, 1);
+      ran = mine.has_value();
+      if (ran) ours = std::min(ours.value_or(*mine), *mine);
+      if (!ran || !theirsRan) continue;
+      const auto first = ghostscript->Time(programs->first, workload.psResult, 1, workload.name);
+      const auto second = first ? ghostscript->Time(programs->second, workload.psResult, 1, workload.name) : std::nullopt;
+      theirsRan = second.has_value();
+      if (!theirsRan) continue;
+      once = std::min(once.value_or(*first), *first);
+      more = std::min(more.value_or(*second), *second);
+    }
+    if (!ran) {
       allRan = false;
       continue;
     }
     std::optional<double> theirs;
-    if (ghostscript) theirs = ghostscript->TimePerPass(workload);
+    if (theirsRan && once && more) theirs = std::max((*more - *once) / kExtraPasses, 1e-6);
     if (theirs) {
       const double ratio = *ours / *theirs;
       std::printf("%-26s %10.1f %10.1f %7.2f  (goal <= %.1f)  %s\n", workload.name.c_str(), *ours * 1e3,

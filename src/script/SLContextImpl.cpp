@@ -458,9 +458,18 @@ TSLContextImplementation::TFetched TSLContextImplementation::FetchFrom(TSLTokeni
 void TSLContextImplementation::RunAhead(TAhead& ahead) {
   using Op = TSLBuiltinProcedure::TInlineOp;
   TSLQuickOperands quick(ahead.operands);
+  // The count stays in a register here, and goes back however the
+  // stretch ends.
+  int done = ahead.done;
+  struct TCountBack {
+    const int& done;
+    int& to;
+    ~TCountBack() { to = done; }
+  } countBack{done, ahead.done};
+  const int limit = ahead.limit;
   TSLStack& execution = *execution_.Stack();
   TSLTokenizer* top = TopTokenizer();
-  while (top != nullptr && ahead.done < ahead.limit) {
+  while (top != nullptr && done < limit) {
     TSLObject* const* next = nullptr;
     TSLObject* const* end = nullptr;
     if (!top->OrderedAhead(next, end)) {
@@ -495,10 +504,16 @@ void TSLContextImplementation::RunAhead(TAhead& ahead) {
       quick.Drop(operands);
       return true;
     };
-    for (; at != end && ahead.done < ahead.limit; ++at) {
-      TSLObject* token = *at;
-      if (token == nullptr || quick.Depth() >= kMaxOperandDepth) break;
+    // Pushes object unless the operand stack is at its limit.
+    const auto push = [&](TSLObject* object) {
+      if (quick.Depth() >= kMaxOperandDepth) return false;
       if (quick.Full()) quick.Flush();
+      quick.PushObject(object);
+      return true;
+    };
+    for (; at != end && done < limit; ++at) {
+      TSLObject* token = *at;
+      if (token == nullptr) break;
       if (token->HasKind(kSLKindIdent) && static_cast<const TSLIdent*>(token)->TSLIdent::IsExecutable()) {
         // As Fetch resolves it, but only a remembered resolution will do.
         TSLObject* found = nullptr;
@@ -515,8 +530,12 @@ void TSLContextImplementation::RunAhead(TAhead& ahead) {
               if (execution.GetCount() >= kMaxExecutionDepth) break;
               if (!call(token, found, *block, operands)) return;
             }
-          } else if (!quick.Run(op)) {
-            break;
+          } else {
+            if (op == Op::kDup) {
+              if (quick.Depth() >= kMaxOperandDepth) break;
+              if (quick.Full()) quick.Flush();
+            }
+            if (!quick.Run(op)) break;
           }
         } else if (found->HasKind(kSLKindBlock) && !found->HasKind(kSLKindProcedure)) {
           // A block called by its name.
@@ -524,7 +543,7 @@ void TSLContextImplementation::RunAhead(TAhead& ahead) {
           if (!call(token, found, *static_cast<TSLBlock*>(found), 0)) return;
         } else if (!found->HasAnyKind(kSLKindBlock | kSLKindInternalProcedure)) {
           // A name for a value, which Fetch makes a literal.
-          quick.PushObject(found);
+          if (!push(found)) break;
         } else {
           break;
         }
@@ -533,9 +552,9 @@ void TSLContextImplementation::RunAhead(TAhead& ahead) {
         if (!token->HasAnyKind(kSLKindLongint | kSLKindDouble | kSLKindIdent) &&
             !(token->HasKind(kSLKindArray) && !static_cast<const TSLArray*>(token)->TSLArray::IsExecutable()))
           break;
-        quick.PushObject(token);
+        if (!push(token)) break;
       }
-      ++ahead.done;
+      ++done;
       if (called != nullptr) {
         ++at;
         break;
