@@ -1,11 +1,11 @@
 #pragma once
 // The top of a context's operand stack while the run loop goes through a
 // stretch of plain steps (TSLContextImplementation::RunAhead): entries above
-// the stack itself, where the integers and truth
-// values those steps compute stay plain values. Such a value becomes an
-// object only when the entries go back onto the stack: no script has seen
-// it before, so it has no identity to keep, and most never need an object
-// at all. Objects taken from the stack or pushed as literals keep theirs.
+// the stack itself, where the integers and truth values those steps compute
+// stay plain values. Such a value becomes an object only when the entries
+// go back onto the stack: no script has seen it before, so it has no
+// identity to keep, and most never need an object at all. Objects taken
+// from the stack or pushed as literals keep theirs.
 #include <cstdint>
 
 #include "script/SLArray.h"

@@ -455,26 +455,18 @@ TSLContextImplementation::TFetched TSLContextImplementation::FetchFrom(TSLTokeni
   }
 }
 
-void TSLContextImplementation::RunAhead(TAhead& ahead) {
+int TSLContextImplementation::RunAhead(TSLStack& operands, int budget) {
   using Op = TSLBuiltinProcedure::TInlineOp;
-  TSLQuickOperands quick(ahead.operands);
-  // The count stays in a register here, and goes back however the
-  // stretch ends.
-  int done = ahead.done;
-  struct TCountBack {
-    const int& done;
-    int& to;
-    ~TCountBack() { to = done; }
-  } countBack{done, ahead.done};
-  const int limit = ahead.limit;
+  TSLQuickOperands quick(operands);
+  int done = 0;
   TSLStack& execution = *execution_.Stack();
   TSLTokenizer* top = TopTokenizer();
-  while (top != nullptr && done < limit) {
+  while (top != nullptr && done < budget) {
     TSLObject* const* next = nullptr;
     TSLObject* const* end = nullptr;
     if (!top->OrderedAhead(next, end)) {
       if (top->NextOrderedPass()) continue;
-      if (!top->AtOrderedEnd()) return;
+      if (!top->AtOrderedEnd()) return done;
       // As the fetch that finds it ended.
       top->Ended();
       PopEnded(top);
@@ -511,7 +503,7 @@ void TSLContextImplementation::RunAhead(TAhead& ahead) {
       quick.PushObject(object);
       return true;
     };
-    for (; at != end && done < limit; ++at) {
+    for (; at != end && done < budget; ++at) {
       TSLObject* token = *at;
       if (token == nullptr) break;
       if (token->HasKind(kSLKindIdent) && static_cast<const TSLIdent*>(token)->TSLIdent::IsExecutable()) {
@@ -528,7 +520,7 @@ void TSLContextImplementation::RunAhead(TAhead& ahead) {
               quick.Drop(operands);
             } else {
               if (execution.GetCount() >= kMaxExecutionDepth) break;
-              if (!call(token, found, *block, operands)) return;
+              if (!call(token, found, *block, operands)) return done;
             }
           } else {
             if (op == Op::kDup) {
@@ -540,7 +532,7 @@ void TSLContextImplementation::RunAhead(TAhead& ahead) {
         } else if (found->HasKind(kSLKindBlock) && !found->HasKind(kSLKindProcedure)) {
           // A block called by its name.
           if (execution.GetCount() >= kMaxExecutionDepth) break;
-          if (!call(token, found, *static_cast<TSLBlock*>(found), 0)) return;
+          if (!call(token, found, *static_cast<TSLBlock*>(found), 0)) return done;
         } else if (!found->HasAnyKind(kSLKindBlock | kSLKindInternalProcedure)) {
           // A name for a value, which Fetch makes a literal.
           if (!push(found)) break;
@@ -561,25 +553,22 @@ void TSLContextImplementation::RunAhead(TAhead& ahead) {
       }
     }
     if (called == nullptr) top->SkipOrdered(static_cast<int>(at - next));
-    if ((called == nullptr && at != end) || TDbgInfo::AnyBreakpoint()) return;
+    if ((called == nullptr && at != end) || TDbgInfo::AnyBreakpoint()) return done;
     top = TopTokenizer();
   }
+  return done;
 }
 
 TSLTokenizer* TSLContextImplementation::FetchNext(TAhead* ahead) {
   for (;;) {
     TSLTokenizer* top = TopTokenizer();
+    if (ahead != nullptr && top != nullptr && top->HasOrderedCode()) {
+      ahead->done += RunAhead(ahead->operands, ahead->limit - ahead->done);
+      top = TopTokenizer();
+    }
     if (top == nullptr) {
       state_ = csFinished;
       return nullptr;
-    }
-    if (ahead != nullptr && top->HasOrderedCode()) {
-      RunAhead(*ahead);
-      top = TopTokenizer();
-      if (top == nullptr) {
-        state_ = csFinished;
-        return nullptr;
-      }
     }
     const TFetched fetched = FetchFrom(top);
     if (fetched == TFetched::kToken) return top;

@@ -252,8 +252,7 @@ class TSLContextImplementation : public TSLContext {
   // Pops the tokenizer on top; a procedure call left early takes its local
   // dictionary with it.
   void PopTokenizerUnwinding();
-  // RunSteps' budget, for the steps RunAhead makes: done and limit in
-  // quick steps.
+  // RunSteps' budget, in quick steps, for the steps RunAhead makes.
   struct TAhead {
     TSLStack& operands;
     int& done;
@@ -271,8 +270,8 @@ class TSLContextImplementation : public TSLContext {
   // nothing a fetch records and raises nothing, so it needs no fetch. Stops
   // before any other element, at the end of the budget, and after a block
   // call or the end of a block once a breakpoint is set; the next fetch
-  // starts there.
-  void RunAhead(TAhead& ahead);
+  // starts there. Makes at most budget steps and answers how many.
+  int RunAhead(TSLStack& operands, int budget);
   enum class TFetched { kToken, kEnded, kRaised };
   // The next token of top, the tokenizer on top. A fetch that fails (an
   // unknown name, a bad path, a procedure call short of operands) raises

@@ -1,7 +1,8 @@
 // Runs arbitrary text as a script with a budget of steps: whatever the text
 // does must end in a script error or a normal end, never in a crash, a hang
-// or a leak, whether it runs token by token or as a plain run. Procedures that change files, load libraries or talk to the
-// user are replaced by a harmless one first.
+// or a leak, whether it runs token by token or as a plain run. Procedures
+// that change files, load libraries or talk to the user are replaced by a
+// harmless one first.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int kStepBudget = 20000;
+// A slice is far longer than a step: a few are enough for what ended within
+// the step budget.
 constexpr int kSliceBudget = 20;
 constexpr size_t kMaxStringBytes = 1 << 20;
 
@@ -74,12 +77,10 @@ bool RunText(const std::string& text, bool stepwise) {
   context->PushBlock(block);
   bool ended = false;
   try {
-    for (int step = 0; step < kStepBudget && !ended && (!stepwise || !Oversized(*context)); ++step) {
+    const int budget = stepwise ? kStepBudget : kSliceBudget;
+    for (int step = 0; step < budget && !ended && (!stepwise || !Oversized(*context)); ++step) {
       if (context->GetState() == csWaiting) context->Resume(0);
       ended = stepwise ? storage.Interpreter().StepInto(*context) : storage.Interpreter().Run(*context);
-      // A slice is far longer than a step: a few are enough for what ended
-      // within the step budget.
-      if (!stepwise && step >= kSliceBudget) break;
     }
   } catch (const std::exception&) {
     ended = true;
