@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Stats.h"
-#include "app/EntryManager.h"
-#include "app/ModelManager.h"
+#include "app/model/EntryManager.h"
+#include "app/model/ModelManager.h"
 #include "app/ports/UiPorts.h"
 #include "runtime/MxScheduler.h"
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/DebugManager.h"
-#include "ui/DebugWindow.h"
-#include "ui/FilterEditor.h"
+#include "app/log/DebugManager.h"
+#include "ui/log/DebugWindow.h"
+#include "ui/log/FilterEditor.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The module tree's refresh into the in-memory tree control: the binding's
 // own cost, without a toolkit.
-#include "app/MemoryTreeControl.h"
 #include "app/ModelBench.h"
+#include "app/model/MemoryTreeControl.h"
 #include "runtime/MxTimer.h"
 
 int main() {

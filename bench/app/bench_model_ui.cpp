@@ -4,7 +4,7 @@
 
 #include "app/ModelBench.h"
 #include "runtime/MxTimer.h"
-#include "ui/QtTreeControl.h"
+#include "ui/tree/QtTreeControl.h"
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");

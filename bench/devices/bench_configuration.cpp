@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Stats.h"
-#include "app/ProgramRegistry.h"
+#include "app/registry/ProgramRegistry.h"
 #include "devices/DeviceManager.h"
 #include "devices/modules/DictEntries.h"
 #include "devices/modules/ModuleService.h"

@@ -1,9 +1,9 @@
 #include "app/HeadlessMainLoop.h"
 
-#include <poll.h>
 
 #include <cerrno>
 
+#include "platform/Poll.h"
 #include "platform/TerminationSignals.h"
 #include "runtime/MxScheduler.h"
 
@@ -41,10 +41,11 @@ int THeadlessMainLoop::Run() {
     if (scheduler_ != nullptr && !scheduler_->Idle()) continue;  // a task is still ready
     if (quit_) continue;
     // A wake between Idle() and poll() is latched in the eventfd.
-    pollfd fds[2] = {{wake_.Fd(), POLLIN, 0}, {signals_ ? signals_->Fd() : -1, POLLIN, 0}};
-    if (poll(fds, signals_ ? 2 : 1, -1) < 0) continue;  // EINTR: look again
-    if (fds[0].revents != 0) wake_.Drain();
-    if (signals_ != nullptr && fds[1].revents != 0) {
+    platform::TPollEntry fds[2] = {{wake_.Fd(), platform::kPollReadable, 0},
+                                   {signals_ ? signals_->Fd() : -1, platform::kPollReadable, 0}};
+    if (platform::Poll(fds, signals_ ? 2 : 1, -1) < 0) continue;  // EINTR: look again
+    if (fds[0].ready != 0) wake_.Drain();
+    if (signals_ != nullptr && fds[1].ready != 0) {
       while (signals_->Take() != 0) {
         if (onSignal_) onSignal_();
       }

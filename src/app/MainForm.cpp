@@ -1,110 +1,66 @@
 #include "app/MainForm.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 
-#include "app/DebugLog.h"
+#include "app/ShellSubsystems.h"
+#include "app/log/DebugLog.h"
+#include "platform/Files.h"
 #include "platform/ProgramPath.h"
 #include "runtime/Exception.h"
-#include "runtime/MxRuntime.h"
-#include "script/ArchiveStorage.h"
-#include "script/ClipboardStorage.h"
-#include "script/FileStorage.h"
+#include "script/RefObj.h"
 #include "script/SLDictionary.h"
-#include "devices/DeviceMessages.h"
-#include "devices/modules/ConfigurationUi.h"
-#include "devices/modules/ModuleService.h"
-#include "devices/modules/StatusService.h"
-#include "talk/PortMap.h"
-#include "talk/RsDriver.h"
-#include "talk/TalkService.h"
-#include "talk/Tp1Driver.h"
-#include "units/UnitService.h"
-#include "script/host/HostClasses.h"
-
-namespace {
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-uint32_t ParseBaudRate(const std::string& text) {
-  uint32_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value == 0)
-    throw Exception("'" + text + "' is not a valid integer value");
-  return value;
-}
-
-}  // namespace
 
 TMainForm::TMainForm(TMainFormPorts ports, std::vector<std::string> args, std::string executablePath)
-    : ports_(ports), args_(std::move(args)), executablePath_(std::move(executablePath)) {}
+    : ports_(ports) {
+  program_.loop = &ports_.loop;
+  program_.notifier = &ports_.notifier;
+  program_.shell = &ports_.shell;
+  program_.logWindows = &ports_.logWindows;
+  program_.clipboard = ports_.clipboard;
+  program_.args = std::move(args);
+  program_.executablePath = std::move(executablePath);
+  program_.windowOpened = [this](IAppWindow& window) { RegisterWindow(window); };
+  program_.windowClosed = [this](IAppWindow& window) { UnregisterWindow(window); };
+  program_.scriptsChanged = [this] { ScriptsChanged(); };
+  // Found when a script is run, so that one handed in before (tests) is kept.
+  scripts_.run = [this](const std::string& fileName, bool debug) {
+    program_.services.Need<TScriptTaskManager>("RunScript", "script task manager").RunFile(fileName, debug);
+  };
+  scripts_.runningCount = [this] {
+    const TScriptTaskManager* tasks = program_.services.Find<TScriptTaskManager>();
+    return tasks != nullptr ? tasks->RunningCount() : 0;
+  };
+  ListSubsystems();
+}
 
 TMainForm::~TMainForm() {
   housekeeping_.reset();
   mainTask_.reset();
   actions_.reset();
   mainSignal_.reset();
-  // Scripts first: their host objects hold talk actors, devices, log
-  // windows and serial channels, which must still be there when they go.
-  if (scriptTaskManager_) {
-    if (ProgramScriptStarter() == scriptTaskManager_.get()) SetProgramScriptStarter(nullptr);
-    scripts_ = {};
-    // Ended self-freeing tasks wait in the pool; the manager frees the rest.
-    if (refObjManager_) refObjManager_->DrainPool();
-    scriptTaskManager_.reset();
-    if (refObjManager_) refObjManager_->DrainPool();  // what the freed tasks let go
-  }
-  SetConfigurationUi({});  // it reaches the log window manager
-  logWindowManager_.reset();
-  // Devices and their services first: they hold talk actors, queues and
-  // service clients.
-  talkInterfaceFactory_.reset();
-  if (deviceManager_) {
-    if (ProgramDeviceManager() == deviceManager_.get()) SetProgramDeviceManager(nullptr);
-    devices_ = nullptr;
-    deviceManager_.reset();
-    devices::SetMessageSink(nullptr);
-  }
-  if (serviceClientPool_) {
-    SetProgramServiceClientPool(nullptr);
-    serviceClientPool_.reset();
-  }
-  if (talkClient_) {
-    SetProgramTalkClient(nullptr);
-    talkClient_.reset();
-  }
-  // Messages go back to their pools before the pools go.
-  talkServer_.reset();
-  dispatcher_.reset();
-  messagePool_.reset();
-  segmentPool_.reset();
-  unitManager_.reset();
-  viewInfo_ = autoLoginInfo_ = viewConfig_ = nullptr;
-  viewConfigRegistry_.reset();
-  programRegistry_.reset();
-  if (storageManager_) storageManager_->SetScriptTaskFactory(nullptr);
-  scriptTaskFactory_.reset();
-  storageManager_.reset();
-  if (refObjManager_) {
-    refObjManager_->DrainPool();
-    if (&slruntime::RefObjManager() == refObjManager_.get()) slruntime::SetRefObjManager(nullptr);
-    refObjManager_.reset();
-  }
-  if (scheduler_ && mxruntime::MainScheduler() == scheduler_.get()) mxruntime::SetMainScheduler(nullptr);
+  scripts_ = {};
+  devices_ = nullptr;
+  subsystems_.Remove();
+  configuration_ = nullptr;
   FormDestroy();
 }
 
 void TMainForm::FormCreate() {
+  CreateDebugLog();
+  subsystems_.Install(program_);
+  if (devices_ == nullptr) devices_ = program_.services.Find<TDeviceManager>();  // one handed in before (tests) is kept
+  StartMainTask();
+  QueueStartActions();
+}
+
+void TMainForm::CreateDebugLog() {
   registry_ = std::make_unique<TObjectRegistryManager>();
+  program_.services.Provide(registry_.get());
   debugManager_ = std::make_unique<TDebugManager>([this](std::function<void()> call) {
     ports_.loop.PostToMain(std::move(call));
   });
@@ -113,200 +69,94 @@ void TMainForm::FormCreate() {
   debugManager_->Subscribe(
       2, [this](void*, const TDebugManager::Writer& writer) { mainFormWriter_ = writer; }, this);
   debugManager_->EnableChannel(2);
+}
 
-  logWindowManager_ = std::make_unique<TLogWindowManager>(ports_.logWindows);
-  logWindowManager_->OnOpen = [this](IAppWindow& window) { RegisterWindow(window); };
-  logWindowManager_->OnClose = [this](IAppWindow& window) { UnregisterWindow(window); };
-
-  refObjManager_ = std::make_unique<TRefObjManager>();
-  slruntime::SetRefObjManager(refObjManager_.get());
-
-  programDir_ = platform::ProgramDirOf(executablePath_);
-  storageManager_ = std::make_unique<TStorageManager>(programDir_);
-  storageManager_->SetWarningSink([](const std::string& text) { DebugWarning(text); });
-  registry_->RegisterObject(storageManager_.get(), "StorageManager", "StorageManager", 1, 0);
-  for (const char* dir : {"Archives\\", "Packages\\", "PackInst\\", "Packages\\CurveCreator\\", "UnitService\\",
-                          "ParTrees\\", "Firmware\\", "Actuators\\"})
-    storageManager_->AddSearchPath(programDir_ + dir);
-  storageManager_->RegisterPlugin(std::make_unique<TFileStoragePlugin>(*storageManager_), true);
-  storageManager_->RegisterPlugin(std::make_unique<TArchiveStoragePlugin>(*storageManager_), true);
-  storageManager_->RegisterPlugin(std::make_unique<TClipboardStoragePlugin>(
-                                      *storageManager_, ports_.clipboard ? *ports_.clipboard : clipboard_), false);
-  AnnounceHostClasses(HostEnvironment());
-  scriptTaskManager_ = std::make_unique<TScriptTaskManager>(*storageManager_);
-  scriptTaskFactory_ = std::make_unique<TScriptTaskFactory>(*storageManager_, scriptTaskManager_.get());
-  storageManager_->SetScriptTaskFactory(scriptTaskFactory_.get());
-  scriptTaskManager_->SetOnScriptsChanged([this] { ScriptsChanged(); });
-  if (!scripts_.run && !scripts_.runningCount)  // one handed in before (tests) is kept
-    SetScriptStarter({[this](const std::string& fileName, bool debug) { scriptTaskManager_->RunFile(fileName, debug); },
-                      [this] { return scriptTaskManager_->RunningCount(); }});
-  SetProgramScriptStarter(scriptTaskManager_.get());
-
-  commandLine_ = TCommandLine::Parse(args_);
+void TMainForm::ReadCommandLine() {
+  commandLine_ = TCommandLine::Parse(program_.args);
   for (const std::string& message : commandLine_.duplicationMessages)
     ports_.notifier.Message(message, MsgKind::Error);
-
-  commPortManager_ = std::make_unique<TCommPortManager>();
+  program_.services.Provide(&commandLine_);
   startDir_ = platform::CurrentDir();
-  LoadConfiguration();
+  startMode_ = StartModeOf(program_.args);
+}
 
-  scheduler_ = std::make_unique<TMxScheduler>();
-  scheduler_->SetWakeHook([this] { ports_.loop.Wake(); });
-  mxruntime::SetMainScheduler(scheduler_.get());
-  registry_->RegisterObject(scheduler_.get(), "MainScheduler", "MxScheduler", 1, 0);
-
-  segmentPool_ = MxCreateBufferSegmentPool();
-  messagePool_ = MxCreateMessagePool();
-  dispatcher_ = MxCreateMessageDispatcher();
-  serviceClientPool_ = std::make_unique<TServiceClientPool>();
-  SetProgramServiceClientPool(serviceClientPool_.get());
-
+void TMainForm::CreateMenusAndActions() {
   windowMenu_.OnClick = [](void* window) { static_cast<IAppWindow*>(window)->ShowWindow(); };
   toolMenu_.OnClick = [this](void* caption) { ports_.shell.ShowToolWindow(static_cast<const char*>(caption)); };
-  actions_ = std::make_unique<TTaskQueue>(*scheduler_);
+  actions_ = std::make_unique<TTaskQueue>(MainScheduler());
+}
 
-  // Drive-side set-up.
-  startMode_ = StartModeOf(args_);
-  ApplyCommunication();
-  talkServer_ = std::make_unique<TTalkServer>();
-  talkServerNode_ = talkServer_->TransactionNode();
-  for (uint8_t n = 1; n <= 8; ++n)
-    talkServer_->AddPort("COM" + std::to_string(n), std::make_unique<TRsDriver>(n, baudRate_));
-  for (uint8_t n = 1; n <= 2; ++n)
-    talkServer_->AddPort("OTP" + std::to_string(n), std::make_unique<TTp1Driver>(n));
-  talkClient_ = std::make_unique<TTalkClient>();
-  talkClient_->RegisterStandardPatterns();
-  talkClient_->SetServerAddress(talkServerNode_, static_cast<uint8_t>(talkServerDomain_));
-  SetProgramTalkClient(talkClient_.get());
-  CreateDeviceManager();
-
-
+void TMainForm::SelectLanguageAndUnitSystem() {
+  TSLDictionary* viewConfig = ViewConfig();
   language_ = "English";
-  if (viewConfig_->NameExists("Language")) language_ = viewConfig_->GetStringWithName("Language");
-  unitManager_->SetUnitSystem(usMetric);
-  if (viewConfig_->NameExists("UnitSystem"))
-    unitManager_->SetUnitSystem(StrToUnitSystem(viewConfig_->GetStringWithName("UnitSystem")));
+  if (viewConfig->NameExists("Language")) language_ = viewConfig->GetStringWithName("Language");
+  UnitManager().SetUnitSystem(usMetric);
+  if (viewConfig->NameExists("UnitSystem"))
+    UnitManager().SetUnitSystem(StrToUnitSystem(viewConfig->GetStringWithName("UnitSystem")));
+}
 
+void TMainForm::StartMainTask() {
   mainSignal_ = std::make_unique<TMxSignal>();
-  mainTask_ = MakeTask(*scheduler_);
+  mainTask_ = MakeTask(MainScheduler());
   mainTask_->OnExecute = [this](TMxTask& task) { MainStep(task); };
   mainTask_->Start();
-  housekeeping_ = MakeTask(*scheduler_);
+  housekeeping_ = MakeTask(MainScheduler());
   housekeeping_->SetPriority(3);
   housekeeping_->OnExecute = [this](TMxTask& task) { HousekeepingStep(task); };
   housekeeping_->Start();
-
-  QueueStartActions();
 }
 
-void TMainForm::LoadConfiguration() {
-  const std::string iniFile = commandLine_.Value("INIFile").value_or("Orvatek.ini");
-  programRegistry_ = std::make_unique<TProgramRegistry>(*storageManager_);
-  programRegistry_->Load("archive://Archives\\Config\\" + iniFile);
-  viewInfo_ = programRegistry_->GetDirKey("ViewInfo");
-  autoLoginInfo_ = programRegistry_->GetDirKey("AUTOLOGIN");
-  autoLogin_ = TAutoLogin{};
-  if (autoLoginInfo_->NameExists("Auto")) autoLogin_.enabled = autoLoginInfo_->GetBooleanWithName("Auto");
-  if (autoLoginInfo_->NameExists("Profile")) autoLogin_.profile = autoLoginInfo_->GetStringWithName("Profile");
-  if (autoLoginInfo_->NameExists("ComPort")) autoLogin_.comPort = autoLoginInfo_->GetStringWithName("ComPort");
-
-  viewConfigRegistry_ = std::make_unique<TProgramRegistry>(*storageManager_);
-  viewConfigRegistry_->Load(ViewConfigFile());
-  viewConfig_ = viewConfigRegistry_->GetDirKey("ViewConfig");
+TMxScheduler& TMainForm::MainScheduler() const {
+  return program_.services.Need<TMxScheduler>("TMainForm", "main scheduler");
 }
-
-// Baud rate: the option, then the registry; port paths: the registry's map,
-// then the environment's.
-void TMainForm::ApplyCommunication() {
-  if (const auto baud = commandLine_.Value("TP2BAUD")) baudRate_ = ParseBaudRate(*baud);
-  TSLDictionary* communication = programRegistry_->GetDirKey("COMMUNICATION");
-  if (communication->NameExists("TP2BAUD")) {
-    const int64_t baud = communication->GetIntegerWithName("TP2BAUD");
-    if (baud <= 0 || baud > UINT32_MAX)
-      throw Exception("COMMUNICATION\\TP2BAUD: " + std::to_string(baud) + " is not a baud rate");
-    baudRate_ = static_cast<uint32_t>(baud);
-  }
-  TPortMap& ports = TPortMap::Program();  // a malformed DRAVONETH_PORTMAP fails here
-  if (communication->NameExists("PortMap")) {
-    TSLDictionary* map = programRegistry_->GetDirKey("COMMUNICATION\\PortMap");
-    for (int i = 0; i < map->GetCount(); ++i)
-      ports.Set(map->GetNameAtIndex(i), map->GetStringWithName(map->GetNameAtIndex(i)));
-    ports.ApplyEnvironment();
-  }
+TDeviceManager& TMainForm::DeviceManager() const {
+  return program_.services.Need<TDeviceManager>("TMainForm", "device manager");
 }
-
-// What the host script classes reach; the managers made after the
-// announcement are looked up when a script uses them.
-THostEnvironment TMainForm::HostEnvironment() {
-  THostEnvironment environment;
-  environment.storage = storageManager_.get();
-  environment.devices = [this] { return deviceManager_.get(); };
-  environment.talkServer = [this] { return talkServer_.get(); };
-  environment.commPorts = [this] { return commPortManager_.get(); };
-  environment.scriptTasks = [this] { return scriptTaskManager_.get(); };
-  environment.logWindows = [this] { return logWindowManager_.get(); };
-  environment.units = [this] { return unitManager_.get(); };
-  environment.notifier = &ports_.notifier;
-  environment.shell = &ports_.shell;
-  environment.logWindowFactory = &ports_.logWindows;
-  return environment;
+TTalkClient& TMainForm::TalkClient() const { return program_.services.Need<TTalkClient>("TMainForm", "talk client"); }
+TTalkServer& TMainForm::TalkServer() const { return program_.services.Need<TTalkServer>("TMainForm", "talk server"); }
+TLogWindowManager& TMainForm::LogWindowManager() const {
+  return program_.services.Need<TLogWindowManager>("TMainForm", "log window manager");
 }
-
-// The device manager with the device service classes, each beside the
-// manager it needs.
-void TMainForm::CreateDeviceManager() {
-  deviceManager_ = std::make_unique<TDeviceManager>(*programRegistry_, *scheduler_);
-  SetProgramDeviceManager(deviceManager_.get());
-  devices::SetMessageSink([this](std::string_view text) { ports_.notifier.Message(text, MsgKind::Error); });
-  SetConfigurationUi(ConfigurationWindows());
-  deviceManager_->RegisterDeviceService<TModuleService>("ModuleService");
-  deviceManager_->RegisterDeviceService<TBasicTalkService>("TalkService");
-  talkInterfaceFactory_ = std::make_unique<TTalkInterfaceFactoryImplementation>(*deviceManager_);
-  RegisterTalkInterfaceFactory(*registry_, *talkInterfaceFactory_);
-  deviceManager_->RegisterDeviceService<TStatusService>("StatusService");
-  deviceManager_->RegisterDeviceService<TUnitService>("UnitService");
-  unitManager_ = std::make_unique<TUnitManager>(
-      *storageManager_, [this](const std::string& text) { ports_.notifier.Message(text, MsgKind::Error); });
-  unitManager_->LoadBaseUnits("archive://Archives\\UnitService\\Units.stx");
-  if (devices_ == nullptr) SetDeviceManager(deviceManager_.get());  // one handed in before (tests) is kept
+TCommPortManager& TMainForm::CommPortManager() const {
+  return program_.services.Need<TCommPortManager>("TMainForm", "serial port manager");
 }
-
-// A configuration save or load shows its progress in a log window and asks
-// which data to take through the shell's selection dialog.
-TConfigurationUi TMainForm::ConfigurationWindows() {
-  TConfigurationUi ui;
-  ui.OpenProgress = [this](const std::string& title, std::function<void()> onAbort) {
-    return logWindowManager_->Open(title, [onAbort = std::move(onAbort)](ILogWindow&) { onAbort(); }, nullptr);
-  };
-  ui.AddProgress = [this](ILogWindow* window, std::string_view text) { logWindowManager_->AddLine(window, text); };
-  ui.CloseProgress = [this](ILogWindow* window) { logWindowManager_->Close(window); };
-  ui.Select = [this](const std::string& caption, const std::string& rootText,
-                     const std::vector<TSelectionEntry>& entries, std::vector<std::string>& kept) {
-    std::vector<std::pair<std::string, int>> shown;
-    for (const TSelectionEntry& entry : entries) shown.emplace_back(entry.Name, entry.ImageIndex);
-    return ports_.shell.SelectEntries(caption, rootText, shown, kept);
-  };
-  return ui;
+TStorageManager& TMainForm::StorageManager() const {
+  return program_.services.Need<TStorageManager>("TMainForm", "storage manager");
 }
-
-void TMainForm::StopWorkerThreads() {
-  if (talkServer_) talkServer_->Stop();
-  if (commPortManager_) commPortManager_->Stop();
+TScriptTaskManager& TMainForm::ScriptTaskManager() const {
+  return program_.services.Need<TScriptTaskManager>("TMainForm", "script task manager");
 }
+TUnitManager& TMainForm::UnitManager() const {
+  return program_.services.Need<TUnitManager>("TMainForm", "unit manager");
+}
+TProgramRegistry& TMainForm::ProgramRegistry() const {
+  return program_.services.Need<TProgramRegistry>("TMainForm", "program registry");
+}
+TProgramRegistry& TMainForm::ViewConfigRegistry() const {
+  if (configuration_ == nullptr || configuration_->ViewConfigRegistry() == nullptr)
+    throw Exception("TMainForm: no view configuration");
+  return *configuration_->ViewConfigRegistry();
+}
+TSLDictionary* TMainForm::ViewInfo() const { return configuration_ ? configuration_->ViewInfo() : nullptr; }
+TSLDictionary* TMainForm::AutoLoginInfo() const { return configuration_ ? configuration_->AutoLoginInfo() : nullptr; }
+TSLDictionary* TMainForm::ViewConfig() const { return configuration_ ? configuration_->ViewConfig() : nullptr; }
 
 void TMainForm::FormClose() {
-  if (!viewConfigRegistry_ || !unitManager_) return;  // start-up failed before both existed
-  const auto stored = [this](const char* key, const char* fallback) {
-    return viewConfig_->NameExists(key) ? viewConfig_->GetStringWithName(key) : std::string(fallback);
+  // Start-up failed before both existed: nothing to compare.
+  TUnitManager* units = program_.services.Find<TUnitManager>();
+  if (ViewConfig() == nullptr || units == nullptr) return;
+  TSLDictionary* viewConfig = ViewConfig();
+  const auto stored = [viewConfig](const char* key, const char* fallback) {
+    return viewConfig->NameExists(key) ? viewConfig->GetStringWithName(key) : std::string(fallback);
   };
-  const std::string unitSystem = UnitSystemToStr(unitManager_->UnitSystem());
+  const std::string unitSystem = UnitSystemToStr(units->UnitSystem());
   if (language_ == stored("Language", "English") && unitSystem == stored("UnitSystem", "Metric")) return;
-  viewConfigRegistry_->SetStringKey("ViewConfig\\Language", language_);
-  viewConfigRegistry_->SetStringKey("ViewConfig\\UnitSystem", unitSystem);
-  const std::string file = ViewConfigFile();
-  struct stat st {};
-  if (stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) chmod(file.c_str(), st.st_mode | S_IWUSR);
-  viewConfigRegistry_->Save(file);
+  TProgramRegistry& registry = ViewConfigRegistry();
+  registry.SetStringKey("ViewConfig\\Language", language_);
+  registry.SetStringKey("ViewConfig\\UnitSystem", unitSystem);
+  const std::string& file = configuration_->ViewConfigFile();
+  platform::MakeOwnerWritable(file);
+  registry.Save(file);
 }
 
 void TMainForm::FormDestroy() {
@@ -380,9 +230,9 @@ void TMainForm::QueueStartActions() {
   DeferAction([this] { OpenMainWindow(); });
   DeferAction([this] {
     if (commandLine_.Has("NoAuto")) return;
-    const std::filesystem::path exe(executablePath_);
-    const std::string autoScript = programDir_ + exe.stem().string() + ".sct";
-    if (IsRegularFile(autoScript)) RunScript(autoScript, false);
+    const std::filesystem::path exe(program_.executablePath);
+    const std::string autoScript = program_.programDir + exe.stem().string() + ".sct";
+    if (platform::IsRegularFile(autoScript)) RunScript(autoScript, false);
     ++startScriptCount_;
     mainSignal_->SetState(true);
   });
@@ -395,7 +245,7 @@ void TMainForm::QueueStartActions() {
     const std::string dir = std::filesystem::path(fullName).parent_path().string();
     if (!dir.empty() && chdir(dir.c_str()) != 0)
       DebugWarning("Can't change to directory " + dir + ": " + std::strerror(errno));
-    if (IsRegularFile(fullName))
+    if (platform::IsRegularFile(fullName))
       RunScript(fullName, commandLine_.Has("Debug"));
     else
       DebugWarning("Script file " + fullName + " not found");  // still counted: a headless program closes
@@ -408,16 +258,17 @@ void TMainForm::QueueStartActions() {
 // first idle step; "Zulk" asks for the module configurator, which this
 // program does not have.
 void TMainForm::OpenMainWindow() {
-  if (commandLine_.Has("NoForm") || !viewInfo_->NameExists("Name")) return;
-  if (viewInfo_->GetStringWithName("Name") == "Zulk") {
+  TSLDictionary* viewInfo = ViewInfo();
+  if (commandLine_.Has("NoForm") || !viewInfo->NameExists("Name")) return;
+  if (viewInfo->GetStringWithName("Name") == "Zulk") {
     DebugWarning("The module configurator window is not available");
     return;
   }
   const std::string caption =
-      viewInfo_->NameExists("DravonethCaption") ? viewInfo_->GetStringWithName("DravonethCaption") : kDefaultCaption;
+      viewInfo->NameExists("DravonethCaption") ? viewInfo->GetStringWithName("DravonethCaption") : kDefaultCaption;
   std::string icon;
-  if (viewInfo_->NameExists("IconFile") && IsRegularFile(viewInfo_->GetStringWithName("IconFile")))
-    icon = viewInfo_->GetStringWithName("IconFile");
+  if (viewInfo->NameExists("IconFile") && platform::IsRegularFile(viewInfo->GetStringWithName("IconFile")))
+    icon = viewInfo->GetStringWithName("IconFile");
   ports_.shell.OpenModuleTreeWindow(caption, icon);
 }
 
@@ -477,8 +328,9 @@ void TMainForm::LoginStep() {
     device->SetProperty("UserName", c.password == kDeveloperWord ? "DEVELOPER" : "USER");
     device->SetTreeCaption(c.displayName + (c.portName.empty() ? " offline" : " on " + c.portName));
   } else if (mainState_ == msAutoLogin) {
-    device = &devices_->CreateDevice("Box1", autoLogin_.profile);
-    if (!autoLogin_.comPort.empty()) device->SetProperty("PortName", autoLogin_.comPort);
+    const TAutoLogin& autoLogin = configuration_->AutoLogin();
+    device = &devices_->CreateDevice("Box1", autoLogin.profile);
+    if (!autoLogin.comPort.empty()) device->SetProperty("PortName", autoLogin.comPort);
     device->SetProperty("UserName", "USER");
     const std::string port = device->GetProperty("PortName");
     device->SetTreeCaption(port.empty() ? "Box1 offline" : "Box1 on " + port);
@@ -546,11 +398,11 @@ void TMainForm::StartStep() {
   switch (startMode_) {
     case smNormal:
       FillLoginDialog();
-      mainState_ = autoLogin_.enabled ? msAutoLogin : msIdle;
+      mainState_ = configuration_->AutoLogin().enabled ? msAutoLogin : msIdle;
       break;
     case smClient:
       DebugInfo("Started as CLIENT");
-      talkServerDomain_ = 22;
+      program_.talkServerDomain = 22;
       FillLoginDialog();
       mainState_ = msIdle;
       break;
@@ -568,7 +420,7 @@ void TMainForm::StartStep() {
 }
 
 void TMainForm::FillLoginDialog() {
-  loginModel_.Fill(*programRegistry_->GetDirKey("Login"));
+  loginModel_.Fill(*ProgramRegistry().GetDirKey("Login"));
 }
 
 void TMainForm::IdleStep(TMxTask& task) {
@@ -588,6 +440,6 @@ void TMainForm::WaitOnMainSignal(TMxTask& task) {
 // A pooled script object that no container took lives until here, at most
 // about a second.
 void TMainForm::HousekeepingStep(TMxTask& task) {
-  if (refObjManager_) refObjManager_->DrainPool();
+  if (TRefObjManager* refObjects = program_.services.Find<TRefObjManager>()) refObjects->DrainPool();
   task.Sleep(1000);
 }

@@ -10,36 +10,28 @@
 #include <utility>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/DebugManager.h"
-#include "app/DeviceLoginModel.h"
-#include "app/LogWindowManager.h"
-#include "app/MenuList.h"
-#include "app/ObjectRegistry.h"
-#include "app/ProgramRegistry.h"
-#include "app/TaskQueue.h"
+#include "app/install/Subsystem.h"
+#include "app/log/DebugManager.h"
+#include "app/log/LogWindowManager.h"
+#include "app/model/DeviceLoginModel.h"
+#include "app/model/MenuList.h"
+#include "app/model/TaskQueue.h"
 #include "app/ports/DevicePorts.h"
 #include "app/ports/UiPorts.h"
-#include "runtime/MxBuffer.h"
-#include "runtime/MxMessage.h"
-#include "runtime/MxMessageDispatcher.h"
+#include "app/registry/CommandLine.h"
+#include "app/registry/ObjectRegistry.h"
+#include "app/registry/ProgramRegistry.h"
+#include "devices/DeviceManager.h"
 #include "runtime/MxScheduler.h"
 #include "runtime/MxTaskControl.h"
-#include "script/Clipboard.h"
-#include "script/RefObj.h"
 #include "script/StorageManager.h"
-#include "script/host/ScriptTask.h"
 #include "script/host/ScriptTaskManager.h"
-#include "devices/DeviceManager.h"
-#include "devices/ServiceClientPool.h"
 #include "talk/CommDriver.h"
 #include "talk/TalkClient.h"
-#include "talk/TalkInterfaceFactory.h"
 #include "talk/TalkServer.h"
 #include "units/UnitManager.h"
 
-struct TConfigurationUi;
-struct THostEnvironment;
+class TConfigurationSubsystem;
 
 enum TMainState : uint8_t {
   msStart = 0,
@@ -111,38 +103,43 @@ class TMainForm {
   // "BOX" and the first free number from count + 1 on.
   static std::string ChooseDeviceName(const std::vector<std::string>& existingNames);
 
-  TMxScheduler& MainScheduler() { return *scheduler_; }
-  TDeviceManager& DeviceManager() { return *deviceManager_; }
-  TTalkClient& TalkClient() { return *talkClient_; }
+  // The managers the subsystems installed; each raises while it is missing.
+  TMxScheduler& MainScheduler() const;
+  TDeviceManager& DeviceManager() const;
+  TTalkClient& TalkClient() const;
   TObjectRegistryManager& ObjectRegistry() { return *registry_; }
   TDebugManager& DebugManager() { return *debugManager_; }
-  TLogWindowManager& LogWindowManager() { return *logWindowManager_; }
-  TCommPortManager& CommPortManager() { return *commPortManager_; }
-  TStorageManager& StorageManager() { return *storageManager_; }
-  TScriptTaskManager& ScriptTaskManager() { return *scriptTaskManager_; }
-  TProgramRegistry& ProgramRegistry() { return *programRegistry_; }
-  TProgramRegistry& ViewConfigRegistry() { return *viewConfigRegistry_; }
+  TLogWindowManager& LogWindowManager() const;
+  TCommPortManager& CommPortManager() const;
+  TStorageManager& StorageManager() const;
+  TScriptTaskManager& ScriptTaskManager() const;
+  TProgramRegistry& ProgramRegistry() const;
+  TProgramRegistry& ViewConfigRegistry() const;
+  // Every installed manager by its class, for what has no accessor here.
+  const TProgramServices& Services() const { return program_.services; }
+  // The subsystems' names in start-up order.
+  std::vector<std::string> SubsystemNames() const { return subsystems_.Names(); }
   // The registry's "ViewInfo" and "AUTOLOGIN" and the view configuration's
   // "ViewConfig" directories; owned by their registries.
-  TSLDictionary* ViewInfo() const { return viewInfo_; }
-  TSLDictionary* AutoLoginInfo() const { return autoLoginInfo_; }
-  TSLDictionary* ViewConfig() const { return viewConfig_; }
+  TSLDictionary* ViewInfo() const;
+  TSLDictionary* AutoLoginInfo() const;
+  TSLDictionary* ViewConfig() const;
   // The view configuration records both at close: the unit system the
   // unit manager has then, and the language the language selection set.
-  TUnitManager& UnitManager() { return *unitManager_; }
+  TUnitManager& UnitManager() const;
   const std::string& Language() const { return language_; }
   void SetLanguage(std::string language) { language_ = std::move(language); }
   // Shutdown: the worker threads end before the objects their callbacks reach.
-  void StopWorkerThreads();
+  void StopWorkerThreads() { subsystems_.StopThreads(); }
   const TCommandLine& CommandLine() const { return commandLine_; }
   TStartMode StartMode() const { return startMode_; }
   uint8_t MainState() const { return mainState_; }
-  const std::string& ProgramDir() const { return programDir_; }
+  const std::string& ProgramDir() const { return program_.programDir; }
   const std::string& StartDir() const { return startDir_; }
-  uint32_t BaudRate() const { return baudRate_; }
-  uint16_t TalkServerDomain() const { return talkServerDomain_; }
-  uint16_t TalkServerNode() const { return talkServerNode_; }
-  TTalkServer& TalkServer() { return *talkServer_; }
+  uint32_t BaudRate() const { return program_.baudRate; }
+  uint16_t TalkServerDomain() const { return program_.talkServerDomain; }
+  uint16_t TalkServerNode() const { return program_.talkServerNode; }
+  TTalkServer& TalkServer() const;
   int StartScriptCount() const { return startScriptCount_; }
   const std::vector<std::pair<std::string, IAppWindow*>>& WindowList() const { return windowList_; }
   // The open windows (sorted, numbered) and the tool windows, for the
@@ -152,6 +149,15 @@ class TMainForm {
   bool Closing() const { return closing_; }
 
  private:
+  // ProgramSubsystems.cpp: the subsystems and the form's own steps, in
+  // start-up order.
+  void ListSubsystems();
+  void CreateDebugLog();
+  void ReadCommandLine();
+  void CreateMenusAndActions();
+  void SelectLanguageAndUnitSystem();
+  void StartMainTask();
+
   void MainStep(TMxTask& task);
   void StartStep();
   void FillLoginDialog();
@@ -163,49 +169,25 @@ class TMainForm {
   void IdleStep(TMxTask& task);
   void WaitOnMainSignal(TMxTask& task);
   void HousekeepingStep(TMxTask& task);
-  void LoadConfiguration();
-  void CreateDeviceManager();
-  TConfigurationUi ConfigurationWindows();
-  THostEnvironment HostEnvironment();
-  void ApplyCommunication();
   void OpenMainWindow();
-  std::string ViewConfigFile() const { return programDir_ + "ViewConfig.ini"; }
   void QueueStartActions();
-  void RunStartScript(const std::string& fileName, bool debug);
   int ExpectedStartScripts() const;
   int RunningScripts() const { return scripts_.runningCount ? scripts_.runningCount() : 0; }
 
   TMainFormPorts ports_;
-  std::vector<std::string> args_;
-  std::string executablePath_;
   TCommandLine commandLine_;
   TStartMode startMode_ = smNormal;
-  std::string programDir_;
   std::string startDir_;
-  uint32_t baudRate_ = 38400;
-  uint16_t talkServerNode_ = 0;
-  uint16_t talkServerDomain_ = 0;
   TScriptStarter scripts_;
   std::unique_ptr<TObjectRegistryManager> registry_;
   std::unique_ptr<TDebugManager> debugManager_;
-  std::unique_ptr<TRefObjManager> refObjManager_;
-  TMemoryClipboard clipboard_;  // when the ports bring none
-  std::unique_ptr<TStorageManager> storageManager_;
-  std::unique_ptr<TScriptTaskManager> scriptTaskManager_;
-  std::unique_ptr<TScriptTaskFactory> scriptTaskFactory_;
-  std::unique_ptr<TProgramRegistry> programRegistry_;
-  std::unique_ptr<TProgramRegistry> viewConfigRegistry_;
-  TSLDictionary* viewInfo_ = nullptr;
-  TSLDictionary* autoLoginInfo_ = nullptr;
-  TSLDictionary* viewConfig_ = nullptr;
-  std::string language_ = "English";
-  std::unique_ptr<TUnitManager> unitManager_;
   TDebugManager::Writer mainFormWriter_;  // channel 2: kept, not written through
-  std::unique_ptr<TLogWindowManager> logWindowManager_;
-  std::unique_ptr<TCommPortManager> commPortManager_;
+  TProgramContext program_;
+  TSubsystemList subsystems_;
+  TConfigurationSubsystem* configuration_ = nullptr;  // one of subsystems_
+  std::string language_ = "English";
   IDeviceManager* devices_ = nullptr;
   ILoginDialog* loginDialog_ = nullptr;
-  TAutoLogin autoLogin_;
   TLoginChoice loginChoice_;
   TDeviceLoginModel loginModel_;
   struct {
@@ -213,15 +195,6 @@ class TMainForm {
   } moduleRequest_;
   IDevice* currentDevice_ = nullptr;
 
-  std::unique_ptr<TMxScheduler> scheduler_;
-  std::unique_ptr<TMxBufferSegmentPool> segmentPool_;
-  std::unique_ptr<TMxMessagePool> messagePool_;
-  std::unique_ptr<TMxMessageDispatcher> dispatcher_;
-  std::unique_ptr<TTalkServer> talkServer_;
-  std::unique_ptr<TTalkClient> talkClient_;
-  std::unique_ptr<TServiceClientPool> serviceClientPool_;
-  std::unique_ptr<TDeviceManager> deviceManager_;
-  std::unique_ptr<TTalkInterfaceFactoryImplementation> talkInterfaceFactory_;
   std::unique_ptr<TTaskQueue> actions_;
   std::unique_ptr<TMxSignal> mainSignal_;
   TMxTaskPtr mainTask_;

@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
-#include "app/DebugLog.h"
 #include "app/HeadlessMainLoop.h"
 #include "app/HeadlessUi.h"
+#include "app/log/DebugLog.h"
 #include "platform/Stderr.h"
 #include "platform/TerminationSignals.h"
 #include "runtime/MxRuntime.h"

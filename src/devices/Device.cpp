@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/DebugLog.h"
-#include "app/ModelItem.h"
-#include "app/ProgramRegistry.h"
+#include "app/log/DebugLog.h"
+#include "app/model/ModelItem.h"
+#include "app/registry/ProgramRegistry.h"
 #include "devices/DeviceManager.h"
 #include "platform/AsciiText.h"
 #include "runtime/Exception.h"

@@ -1,6 +1,6 @@
 #include "devices/DeviceManager.h"
 
-#include "app/ProgramRegistry.h"
+#include "app/registry/ProgramRegistry.h"
 #include "runtime/Exception.h"
 #include "script/SLDictionary.h"
 
@@ -34,6 +34,7 @@ void TDeviceManager::RegisterDeviceService(const std::string& name, ServiceClass
     throw Exception(std::string(ClassName()) + ".RegisterDeviceService: service with name '" + name +
                     "' already registered");
   serviceClasses_.emplace(name, std::move(serviceClass));
+  serviceClassNames_.push_back(name);
 }
 
 const TDeviceManager::ServiceClass& TDeviceManager::GetServiceClass(std::string_view name) const {

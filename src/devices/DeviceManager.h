@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ModelManager.h"
-#include "app/TaskQueue.h"
+#include "app/model/ModelManager.h"
+#include "app/model/TaskQueue.h"
 #include "app/ports/DevicePorts.h"
 #include "devices/Device.h"
 #include "platform/AsciiText.h"
@@ -52,6 +52,8 @@ class TDeviceManager : public IDeviceManager {
   }
   const ServiceClass& GetServiceClass(std::string_view name) const;
   bool HasServiceClass(std::string_view name) const;
+  // The registered names in the order of registration.
+  const std::vector<std::string>& ServiceClassNames() const { return serviceClassNames_; }
 
   // --- Devices, kept in name order.
   TDevice& CreateDevice(const std::string& name, const std::string& profileName) override;
@@ -87,6 +89,7 @@ class TDeviceManager : public IDeviceManager {
   TMxScheduler& scheduler_;
   TSLDictionary* config_;
   std::map<std::string, ServiceClass, platform::AsciiLess> serviceClasses_;
+  std::vector<std::string> serviceClassNames_;
   std::map<std::string, std::unique_ptr<TDevice>, platform::AsciiLess> devices_;
   std::unique_ptr<TModelManager> model_;
   std::unique_ptr<TTaskQueue> deferred_;

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 
 namespace {
 std::mutex g_lock;

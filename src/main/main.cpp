@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
 #include "app/ProgramRunner.h"
+#include "app/registry/CommandLine.h"
 #include "platform/ProgramPath.h"
 #include "platform/Stderr.h"
 #include "platform/TerminationSignals.h"
 #ifdef DRAVONETH_WITH_UI
-#include "ui/QtProgram.h"
+#include "ui/shell/QtProgram.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -1,6 +1,5 @@
 #include "runtime/ThreadManager.h"
 
-#include <poll.h>
 
 #include <cerrno>
 #include <chrono>
@@ -8,6 +7,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/Poll.h"
 #include "runtime/Exception.h"
 #include "runtime/MxRuntime.h"
 
@@ -66,20 +66,20 @@ void TThreadManager::FreeReleasedClients() {
 void TThreadManager::Run() {
   // Rebuilt every turn from the client list: at most 33 entries, and no
   // stale descriptor survives a change.
-  std::vector<pollfd> fds;
+  std::vector<platform::TPollEntry> fds;
   std::vector<TThreadClient*> order;
   std::vector<int> sourceIndex;
   while (!StopRequested()) {
     fds.clear();
     order.clear();
     sourceIndex.clear();
-    fds.push_back({change_.Fd(), POLLIN, 0});
+    fds.push_back({change_.Fd(), platform::kPollReadable, 0});
     {
       std::lock_guard lock(lock_);
       for (auto& client : clients_) {
         if (client->ReleaseRequested()) continue;
         order.push_back(client.get());
-        fds.push_back({client->event_.Fd(), POLLIN, 0});
+        fds.push_back({client->event_.Fd(), platform::kPollReadable, 0});
         const int source = client->SourceFd();
         const short interest = client->Interest();
         if (source >= 0 && interest != 0) {
@@ -90,7 +90,7 @@ void TThreadManager::Run() {
         }
       }
     }
-    const int n = poll(fds.data(), fds.size(), -1);
+    const int n = platform::Poll(fds.data(), fds.size(), -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       mxruntime::ReportError(std::string("TThreadManager: WaitForMultipleObjects failed: ") + std::strerror(errno));
@@ -101,8 +101,8 @@ void TThreadManager::Run() {
     size_t entry = 1;
     for (size_t k = 0; k < order.size(); ++k) {
       TThreadClient& client = *order[k];
-      const short eventReady = fds[entry].revents;
-      const short sourceReady = sourceIndex[k] >= 0 ? fds[static_cast<size_t>(sourceIndex[k])].revents : 0;
+      const short eventReady = fds[entry].ready;
+      const short sourceReady = sourceIndex[k] >= 0 ? fds[static_cast<size_t>(sourceIndex[k])].ready : 0;
       entry += sourceIndex[k] >= 0 ? 2 : 1;
       if (eventReady == 0 && sourceReady == 0) continue;
       if (eventReady != 0) client.event_.Drain();
@@ -124,7 +124,7 @@ void TThreadManager::Run() {
       }
       signalDone_.notify_all();
     }
-    if (fds[0].revents != 0) {
+    if (fds[0].ready != 0) {
       change_.Drain();
       FreeReleasedClients();
     }

@@ -19,11 +19,11 @@ class TThreadManager;
 
 class TThreadClient {
  public:
-  using SignalHandler = std::function<void(TThreadClient&, short revents)>;
+  using SignalHandler = std::function<void(TThreadClient&, short ready)>;
 
   // Wakes the manager for this client: OnSignal follows on the manager thread.
   void SetEvent() { event_.Set(); }
-  // A descriptor whose readiness (POLLIN, POLLOUT) also calls OnSignal; mask 0
+  // A descriptor whose readiness (platform::TPollFlags) also calls OnSignal; mask 0
   // leaves it out of the poll set. Changing the mask takes effect at once.
   void SetSource(int fd, short interest);
   void SetInterest(short interest);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/AsciiText.h"
+#include "platform/Files.h"
 #include "runtime/Exception.h"
 
 namespace storagepath {
@@ -50,15 +51,9 @@ static bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-bool IsRegularFile(const std::string& osPath) {
-  struct stat info{};
-  return ::stat(osPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool IsRegularFile(const std::string& osPath) { return platform::IsRegularFile(osPath); }
 
-bool IsDirectory(const std::string& osPath) {
-  struct stat info{};
-  return ::stat(osPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool IsDirectory(const std::string& osPath) { return platform::IsDirectory(osPath); }
 
 // The entry of directory named like component without regard to case; the
 // first in byte order when several are.

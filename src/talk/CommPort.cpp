@@ -1,12 +1,12 @@
 #include "talk/CommPort.h"
 
-#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
+#include "platform/Poll.h"
 #include "runtime/Exception.h"
 #include "runtime/ThreadManager.h"
 #include "talk/PortMap.h"
@@ -65,7 +65,7 @@ void TCommPort::OpenPort(TThreadManager& threadManager) {
     throw;
   }
   client_->OnSignal = [this](TThreadClient&, short revents) { OnSignal(revents); };
-  client_->SetSource(line_.Fd(), POLLIN);
+  client_->SetSource(line_.Fd(), platform::kPollReadable);
 }
 
 void TCommPort::ClosePort() {
@@ -142,24 +142,24 @@ void TCommPort::DrainWrites() {
   writeOffset_ = 0;
 }
 
-// Level-triggered poll: POLLIN must be off while paused or it would spin,
-// POLLOUT only while bytes wait.
+// Level-triggered poll: readability must be off while paused or it would
+// spin, writability wanted only while bytes wait.
 void TCommPort::UpdateInterest() {
   short interest = 0;
   {
     std::lock_guard pause(pauseLock_);
-    if (!paused_ && !hungUp_) interest |= POLLIN;
+    if (!paused_ && !hungUp_) interest |= platform::kPollReadable;
   }
   {
     std::lock_guard writes(writeLock_);
-    if (writeOffset_ < writeQueue_.size() && !hungUp_) interest |= POLLOUT;
+    if (writeOffset_ < writeQueue_.size() && !hungUp_) interest |= platform::kPollWritable;
   }
   std::lock_guard lock(clientLock_);
   if (client_ != nullptr) client_->SetInterest(interest);
 }
 
 void TCommPort::OnSignal(short revents) {
-  if (revents & POLLOUT) DrainWrites();
+  if (revents & platform::kPollWritable) DrainWrites();
   DoReceive(revents);
   UpdateInterest();
 }
@@ -174,7 +174,7 @@ void TCommPort::DoReceive(short revents) {
   for (;;) {
     const int queued = line_.Queued();
     if (queued <= 0) {
-      if (queued < 0 || (revents & (POLLHUP | POLLERR))) HangUp();
+      if (queued < 0 || (revents & (platform::kPollHangUp | platform::kPollError))) HangUp();
       return;
     }
     const size_t take = std::min<size_t>(static_cast<size_t>(queued), readCount_);

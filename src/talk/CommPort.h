@@ -67,7 +67,7 @@ class TCommPort {
   void HangUp();
 
   platform::SerialLine line_;
-  // Its own lock: a writer that must arm POLLOUT may not wait for a receive
+  // Its own lock: a writer that must ask for writability may not wait for a receive
   // in progress (whose handler may be waiting for that writer's lock).
   std::mutex clientLock_;
   TThreadClient* client_ = nullptr;

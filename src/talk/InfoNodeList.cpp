@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 #include "runtime/Exception.h"
 #include "talk/BasicTalkPatterns.h"
 #include "talk/TalkClient.h"

@@ -35,6 +35,10 @@ class TPortDriver {
   // answer to that request.
   virtual bool ReceivePending() const { return false; }
 
+  // The line's rate for its next open; a driver whose line has a fixed rate
+  // keeps to it.
+  virtual void SetBaudRate(uint32_t baudRate) { (void)baudRate; }
+
   uint8_t AttachSlot(uint8_t slot, SlotHandler handler);  // an empty handler detaches
   uint8_t SendToSlot(uint8_t slot, std::string_view frame);
   void Deliver(uint8_t slot, std::string_view frame);

@@ -1,6 +1,6 @@
 #include "talk/RsDriver.h"
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 #include "platform/Clock.h"
 #include "runtime/Exception.h"
 

@@ -24,7 +24,7 @@ class TRsDriver final : public TPortDriver {
   // 0, or 0x8F when the line refused the frame.
   uint8_t Send(uint8_t slot, std::string_view request) override;
 
-  void SetBaudRate(uint32_t baudRate) { baudRate_ = baudRate; }  // effective at the next open
+  void SetBaudRate(uint32_t baudRate) override { baudRate_ = baudRate; }  // effective at the next open
   uint32_t BaudRate() const { return baudRate_; }
   std::string PortName() const { return "COM" + std::to_string(portNumber_); }
   uint32_t ChecksumErrors() const { return checksumErrors_; }

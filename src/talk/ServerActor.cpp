@@ -1,6 +1,6 @@
 #include "talk/ServerActor.h"
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 #include "runtime/MxMessage.h"
 #include "talk/HexField.h"
 #include "talk/PortDriver.h"

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <exception>
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 #include "runtime/Exception.h"
 #include "runtime/MxMessage.h"
 #include "talk/HexField.h"
 #include "talk/TalkClient.h"
-#include "talk/TalkPattern.h"
 #include "talk/TalkConnection.h"
+#include "talk/TalkPattern.h"
 
 namespace {
 

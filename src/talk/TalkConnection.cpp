@@ -6,7 +6,7 @@
 #include <exception>
 #include <mutex>
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 #include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "runtime/MxMessage.h"

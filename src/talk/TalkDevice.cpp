@@ -1,7 +1,7 @@
 #include "talk/TalkDevice.h"
 
-#include "app/DebugLog.h"
-#include "app/DebugManager.h"
+#include "app/log/DebugLog.h"
+#include "app/log/DebugManager.h"
 #include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "runtime/MxMessage.h"

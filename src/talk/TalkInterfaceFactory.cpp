@@ -1,6 +1,6 @@
 #include "talk/TalkInterfaceFactory.h"
 
-#include "app/ObjectRegistry.h"
+#include "app/registry/ObjectRegistry.h"
 #include "devices/DeviceManager.h"
 #include "runtime/Exception.h"
 #include "talk/TalkService.h"

@@ -2,12 +2,11 @@
 
 #include <charconv>
 
-#include "app/DebugLog.h"
-#include "app/DebugManager.h"
+#include "app/log/DebugLog.h"
+#include "app/log/DebugManager.h"
 #include "runtime/Exception.h"
 #include "runtime/MxMessage.h"
 #include "talk/PortDriver.h"
-#include "talk/RsDriver.h"
 #include "talk/ServerActor.h"
 
 TTalkServer::TTalkServer() {
@@ -54,7 +53,7 @@ TPortDriver* TTalkServer::Port(const std::string& name) const {
 bool TTalkServer::SetBaudRate(const std::string& name, uint32_t baudRate) {
   TPortDriver* port = Port(name);
   if (port == nullptr) return false;
-  if (auto* rs = dynamic_cast<TRsDriver*>(port)) rs->SetBaudRate(baudRate);
+  port->SetBaudRate(baudRate);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #include "talk/Tp1Driver.h"
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 #include "runtime/Exception.h"
 
 TTp1Driver::TTp1Driver(uint8_t portNumber) : TPortDriver(1), portNumber_(portNumber) {

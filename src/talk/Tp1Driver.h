@@ -20,7 +20,7 @@ class TTp1Driver final : public TPortDriver {
   uint8_t Send(uint8_t slot, std::string_view request) override;
 
   // Stored, never applied: the line always runs at 9600.
-  void SetBaudRate(uint32_t baudRate) { baudRate_ = baudRate; }
+  void SetBaudRate(uint32_t baudRate) override { baudRate_ = baudRate; }
   std::string PortName() const { return "OTP" + std::to_string(portNumber_); }
   TTp1Gateway& Gateway() { return gateway_; }
 

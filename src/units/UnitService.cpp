@@ -1,7 +1,7 @@
 #include "units/UnitService.h"
 
-#include "app/ModelItem.h"
-#include "app/ModelManager.h"
+#include "app/model/ModelItem.h"
+#include "app/model/ModelManager.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "script/SLArray.h"

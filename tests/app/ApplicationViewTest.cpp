@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ApplicationView.h"
+#include "app/model/ApplicationView.h"
 #include "tests/app/ModelTestKit.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/CheckTreeModel.h"
+#include "app/model/CheckTreeModel.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "app/DebugLog.h"
-#include "app/DebugManager.h"
-#include "app/LogWindowManager.h"
-#include "app/ObjectRegistry.h"
+#include "app/log/DebugLog.h"
+#include "app/log/DebugManager.h"
+#include "app/log/LogWindowManager.h"
+#include "app/registry/ObjectRegistry.h"
 #include "tests/runtime/TaskTestKit.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/DeviceLoginModel.h"
+#include "app/model/DeviceLoginModel.h"
 #include "script/ObjectText.h"
 #include "script/SLDictionary.h"
 

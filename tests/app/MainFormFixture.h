@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/HeadlessMainLoop.h"
-#include "app/LogWindowManager.h"
 #include "app/MainForm.h"
+#include "app/log/LogWindowManager.h"
 #include "script/Archive.h"
 #include "script/ObjectText.h"
 #include "script/RefObj.h"

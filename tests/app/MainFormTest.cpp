@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "runtime/Exception.h"
+#include "script/SLDictionary.h"
 #include "script/Scalars.h"
 #include "tests/app/MainFormFixture.h"
 
@@ -23,6 +24,21 @@ TEST_F(MainForm, HeadlessWithoutScriptsClosesAtTheFirstIdleStep) {
   for (size_t i = 0; i < form->ObjectRegistry().Count(); ++i) registered.push_back(form->ObjectRegistry().Items(i).Name);
   EXPECT_EQ(registered,
             (std::vector<std::string>{"DebugManager", "StorageManager", "MainScheduler", "TalkInterfaceFactory"}));
+}
+
+// Scripts see the classes, and devices get their services, in this order
+// whichever subsystem brings them; a new one takes its own place.
+TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(), 0);
+  TSLDictionary& classes = form->StorageManager().ClassDictionary();
+  std::vector<std::string> announced;
+  for (int i = 0; i < classes.GetCount(); ++i) announced.push_back(classes.GetNameAtIndex(i));
+  EXPECT_EQ(announced, (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device",
+                                                 "LogFile", "LogMemo", "StorageObjectManager", "TalkInterface",
+                                                 "Timer", "UnitService"}));
+  EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
+            (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "UnitService"}));
 }
 
 TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {

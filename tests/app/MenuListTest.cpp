@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/MenuList.h"
+#include "app/model/MenuList.h"
 #include "runtime/Exception.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/DebugManager.h"
+#include "app/log/DebugManager.h"
 #include "tests/app/ModelTestKit.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ApplicationView.h"
-#include "app/EntryManager.h"
-#include "app/MemoryTreeControl.h"
-#include "app/ModelManager.h"
+#include "app/model/ApplicationView.h"
+#include "app/model/EntryManager.h"
+#include "app/model/MemoryTreeControl.h"
+#include "app/model/ModelManager.h"
 #include "app/ports/DeviceCommandPorts.h"
 #include "app/ports/UiPorts.h"
 #include "app/ports/ViewPorts.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/TaskQueue.h"
+#include "app/model/TaskQueue.h"
 #include "tests/runtime/TaskTestKit.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // selected device's status enables.
 #include <gtest/gtest.h>
 
-#include "app/TreeAppForm.h"
+#include "app/model/TreeAppForm.h"
 #include "runtime/Exception.h"
 #include "tests/app/ModelTestKit.h"
 

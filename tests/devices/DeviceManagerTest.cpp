@@ -1,4 +1,4 @@
-#include "app/ModelItem.h"
+#include "app/model/ModelItem.h"
 #include "tests/devices/DeviceTestKit.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DebugManager.h"
-#include "app/ProgramRegistry.h"
+#include "app/log/DebugManager.h"
+#include "app/registry/ProgramRegistry.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "devices/DeviceService.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/DebugManager.h"
+#include "app/log/DebugManager.h"
 #include "devices/ServiceClientPool.h"
 #include "devices/ServiceProvider.h"
 #include "runtime/Exception.h"

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "app/DebugManager.h"
+#include "app/log/DebugManager.h"
 #include "talk/PortMap.h"
 #include "talk/RsDriver.h"
 #include "talk/Tp1Driver.h"

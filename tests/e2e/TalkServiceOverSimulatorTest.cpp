@@ -2,8 +2,8 @@
 // program's talk server, and is logged out again.
 #include <gtest/gtest.h>
 
-#include "app/DebugManager.h"
-#include "app/ProgramRegistry.h"
+#include "app/log/DebugManager.h"
+#include "app/registry/ProgramRegistry.h"
 #include "devices/DeviceManager.h"
 #include "script/ObjectText.h"
 #include "script/RefObj.h"

@@ -1,4 +1,4 @@
-#include "app/ProgramRegistry.h"
+#include "app/registry/ProgramRegistry.h"
 #include "script/SLDictionary.h"
 #include "script/Scalars.h"
 #include "tests/storage/StorageTestKit.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/DebugManager.h"
+#include "app/log/DebugManager.h"
 #include "platform/Threads.h"
 #include "talk/CommDriver.h"
 #include "talk/CommPort.h"

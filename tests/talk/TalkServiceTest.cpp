@@ -2,9 +2,9 @@
 // the talk interface factory that finds it by the device's name.
 #include <gtest/gtest.h>
 
-#include "app/DebugManager.h"
-#include "app/ObjectRegistry.h"
-#include "app/ProgramRegistry.h"
+#include "app/log/DebugManager.h"
+#include "app/registry/ObjectRegistry.h"
+#include "app/registry/ProgramRegistry.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "script/ObjectText.h"

@@ -8,7 +8,7 @@
 #include "talk/PortMap.h"
 #include "tests/talk/PtyPair.h"
 #include "tests/ui/QtApp.h"
-#include "ui/CommTestForm.h"
+#include "ui/comm/CommTestForm.h"
 
 namespace {
 

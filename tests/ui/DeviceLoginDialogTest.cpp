@@ -9,7 +9,7 @@
 #include "script/ObjectText.h"
 #include "script/SLDictionary.h"
 #include "tests/ui/QtApp.h"
-#include "ui/DeviceLoginDialog.h"
+#include "ui/tree/DeviceLoginDialog.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "app/ModelItem.h"
+#include "app/model/ModelItem.h"
 #include "devices/Device.h"
 #include "devices/modules/ModuleService.h"
 #include "talk/PortMap.h"

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "tests/ui/QtApp.h"
-#include "ui/ModCheckForm.h"
+#include "ui/tree/ModCheckForm.h"
 
 namespace {
 

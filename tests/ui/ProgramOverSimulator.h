@@ -24,8 +24,8 @@
 #include "talk/PortMap.h"
 #include "tests/drivesim/SimulatorProcess.h"
 #include "tests/ui/QtApp.h"
-#include "ui/QtProgram.h"
-#include "ui/ScrLogForm.h"
+#include "ui/script/ScrLogForm.h"
+#include "ui/shell/QtProgram.h"
 
 namespace uitest {
 

@@ -12,7 +12,7 @@
 #include "script/ObjectText.h"
 #include "script/StorageManager.h"
 #include "tests/ui/QtApp.h"
-#include "ui/QtClipboard.h"
+#include "ui/shell/QtClipboard.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "runtime/MxTaskControl.h"
 #include "tests/runtime/TaskTestKit.h"
 #include "tests/ui/QtApp.h"
-#include "ui/QtMainLoop.h"
+#include "ui/shell/QtMainLoop.h"
 
 namespace {
 

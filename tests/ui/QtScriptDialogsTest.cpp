@@ -8,7 +8,7 @@
 
 #include "script/SLDialogs.h"
 #include "tests/ui/QtApp.h"
-#include "ui/QtScriptDialogs.h"
+#include "ui/shell/QtScriptDialogs.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "tests/app/ModelTestKit.h"
 #include "tests/ui/QtApp.h"
-#include "ui/QtTreeControl.h"
-#include "ui/QtViewControl.h"
+#include "ui/tree/QtTreeControl.h"
+#include "ui/tree/QtViewControl.h"
 
 namespace {
 

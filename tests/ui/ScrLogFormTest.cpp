@@ -10,7 +10,7 @@
 
 #include "script/host/LogMemo.h"
 #include "tests/ui/QtApp.h"
-#include "ui/ScrLogForm.h"
+#include "ui/script/ScrLogForm.h"
 
 namespace {
 

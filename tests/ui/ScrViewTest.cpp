@@ -8,8 +8,8 @@
 #include "tests/script/host/FakeScrTaManQuestions.h"
 #include "tests/script/host/ScriptTaskKit.h"
 #include "tests/ui/QtApp.h"
-#include "ui/ScrTaManForm.h"
-#include "ui/ScrView.h"
+#include "ui/script/ScrTaManForm.h"
+#include "ui/script/ScrView.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include "script/host/ScrTaManList.h"
 #include "tests/ui/QtApp.h"
-#include "ui/QtProgram.h"
-#include "ui/ScrTaManForm.h"
-#include "ui/ScrView.h"
-#include "ui/TreeAppWindow.h"
+#include "ui/script/ScrTaManForm.h"
+#include "ui/script/ScrView.h"
+#include "ui/shell/QtProgram.h"
+#include "ui/tree/TreeAppWindow.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/DebugManager.h"
-#include "app/LogWindowManager.h"
-#include "app/ObjectRegistry.h"
+#include "app/log/DebugManager.h"
+#include "app/log/LogWindowManager.h"
+#include "app/registry/ObjectRegistry.h"
 #include "tests/ui/QtApp.h"
-#include "ui/DebugWindow.h"
-#include "ui/FilterEditor.h"
-#include "ui/LogWindow.h"
-#include "ui/ProgramViewer.h"
+#include "ui/log/DebugWindow.h"
+#include "ui/log/FilterEditor.h"
+#include "ui/log/LogWindow.h"
+#include "ui/log/ProgramViewer.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "tests/devices/modules/ModuleTestKit.h"
 #include "tests/partreegen/HexCheck.h"
 #include "tests/ui/ProgramOverSimulator.h"
-#include "ui/ModCheckForm.h"
+#include "ui/tree/ModCheckForm.h"
 
 namespace {
 

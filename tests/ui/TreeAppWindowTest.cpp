@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/MenuList.h"
-#include "app/ModelItem.h"
-#include "app/ModelManager.h"
+#include "app/model/MenuList.h"
+#include "app/model/ModelItem.h"
+#include "app/model/ModelManager.h"
 #include "tests/app/ModelTestKit.h"
 #include "tests/ui/QtApp.h"
-#include "ui/TreeAppWindow.h"
+#include "ui/tree/TreeAppWindow.h"
 
 namespace {
 

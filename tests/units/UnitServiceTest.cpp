@@ -1,6 +1,6 @@
 // A device's unit service: its hidden tree node while it runs, and the
 // device units gathered from module data.
-#include "app/ModelItem.h"
+#include "app/model/ModelItem.h"
 #include "tests/devices/DeviceTestKit.h"
 #include "units/UnitService.h"
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <utility>
 
-#include "app/DebugLog.h"
-#include "app/ProgramRegistry.h"
+#include "app/log/DebugLog.h"
+#include "app/registry/ProgramRegistry.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"

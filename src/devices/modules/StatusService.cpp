@@ -2,14 +2,14 @@
 
 #include <exception>
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "devices/modules/ModuleService.h"
-#include "devices/modules/ScriptStarter.h"
 #include "platform/AsciiText.h"
 #include "runtime/Exception.h"
+#include "script/host/ScriptStarter.h"
 #include "talk/TalkClient.h"
 #include "talk/TalkService.h"
 

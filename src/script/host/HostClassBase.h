@@ -9,13 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/install/HostEnvironment.h"
 #include "runtime/Exception.h"
-#include "script/ScriptClass.h"
 #include "script/SLContext.h"
-#include "script/host/HostClasses.h"
-
-class TDeviceManager;
-struct TBasicTalkPatterns;
+#include "script/ScriptClass.h"
 
 template <class Instance>
 class THostClassOf : public TScriptClass {
@@ -58,10 +55,5 @@ namespace hostclass {
 int64_t PopRanged(TContextInterface& context, const std::string& who, const char* what, int64_t low, int64_t high);
 // A drive address: 0 to 0xFFFFFFFF.
 uint32_t PopAddress(TContextInterface& context, const std::string& who);
-// The program's device manager; "<who>: no device manager" before start-up made it.
-TDeviceManager& Devices(const THostEnvironment& environment, const std::string& who);
-// The patterns of the device's basic talk service; the device manager's
-// errors for an unknown device or a device without "TalkService".
-TBasicTalkPatterns& TalkPatternsOf(TDeviceManager& devices, const std::string& deviceName);
 
 }  // namespace hostclass

@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 #include "script/SLContextImpl.h"
 #include "script/host/ScriptTask.h"
 #include "script/host/ScriptTaskManager.h"

@@ -106,11 +106,11 @@ void TLogMemoInstance::AbortScriptOnWindowClose(TContextInterface& c) {
   uint32_t taskId = 0;
   if (auto* context = dynamic_cast<TSLContextImplementation*>(&c.Context()))
     if (auto* task = static_cast<TScriptTaskInterface*>(context->GetOwnerTask())) taskId = task->GetID();
-  std::function<TScriptTaskManager*()> tasks = environment_.scriptTasks;
+  const TProgramServices* services = environment_.services;
   // The task, not the context: a run that has ended (or a task that is gone)
   // is left alone and the window only closes.
-  memo_.SetOnUserClose([tasks, taskId] {
-    TScriptTaskManager* manager = tasks ? tasks() : nullptr;
+  memo_.SetOnUserClose([services, taskId] {
+    TScriptTaskManager* manager = services != nullptr ? services->Find<TScriptTaskManager>() : nullptr;
     if (manager == nullptr || taskId == 0) return;
     TScriptTaskInterface* task = manager->TaskWithID(taskId);
     if (task != nullptr && task->IsRunning()) task->Abort();

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/DebugLog.h"
+#include "app/log/DebugLog.h"
 #include "runtime/Exception.h"
-#include "script/Scalars.h"
 #include "script/SLContextImpl.h"
 #include "script/SLDictionary.h"
+#include "script/Scalars.h"
 #include "script/ScriptTaskInterface.h"
 #include "script/StorageManager.h"
 

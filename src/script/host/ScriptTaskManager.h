@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/modules/ScriptStarter.h"
 #include "script/host/ScriptDebugger.h"
+#include "script/host/ScriptStarter.h"
 
 class TScriptTaskInterface;
 class TStorageManager;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/DeviceMessages.h"
-#include "devices/modules/ScriptStarter.h"
+#include "script/host/ScriptStarter.h"
 #include "talk/TalkService.h"
 #include "tests/devices/modules/ModuleTestKit.h"
 #include "tests/e2e/TalkClientSimKit.h"

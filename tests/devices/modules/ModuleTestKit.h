@@ -139,8 +139,8 @@ class TTestInterface : public TDataInterface {
 
 }  // namespace modtest
 
-#include "app/DebugManager.h"
-#include "app/ProgramRegistry.h"
+#include "app/log/DebugManager.h"
+#include "app/registry/ProgramRegistry.h"
 #include "devices/DeviceManager.h"
 #include "devices/modules/ModuleService.h"
 #include "devices/modules/StatusService.h"

@@ -1,11 +1,15 @@
 // The announcement of the host classes and the conversions they share.
 #include <gtest/gtest.h>
 
+#include "app/install/ScriptClassOffers.h"
+#include "devices/host/DeviceScriptClass.h"
+#include "devices/host/DeviceSubsystems.h"
 #include "runtime/Exception.h"
-#include "script/host/DeviceScriptClass.h"
 #include "script/host/HexText.h"
-#include "script/host/HostClasses.h"
+#include "script/host/ScriptSubsystems.h"
+#include "talk/host/TalkSubsystems.h"
 #include "tests/script/InterpTestKit.h"
+#include "units/host/UnitSubsystem.h"
 
 namespace {
 
@@ -50,13 +54,35 @@ TEST(DeviceScriptClass, BaudRateIsThirtyTwoBitsAndNumeric) {
 
 class HostClassAnnouncement : public InterpTest {};
 
+// Every subsystem's host classes, offered as the program offers them.
+TScriptClassOffers AllOffers() {
+  TScriptClassOffers offers;
+  TUnitSubsystem().OfferScriptClasses(offers);
+  TTalkServiceSubsystem().OfferScriptClasses(offers);
+  TDeviceManagerSubsystem().OfferScriptClasses(offers);
+  TCommPortSubsystem().OfferScriptClasses(offers);
+  TScriptStorageSubsystem().OfferScriptClasses(offers);
+  return offers;
+}
+
+TEST_F(HostClassAnnouncement, OffersAreAnnouncedInTheFixedOrderWhoeverOffersThem) {
+  TScriptClassOffers offers = AllOffers();
+  EXPECT_EQ(offers.Names(), (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device",
+                                                      "LogFile", "LogMemo", "StorageObjectManager", "TalkInterface",
+                                                      "Timer", "UnitService"}));
+  EXPECT_EQ(RaisedText([&] { offers.Offer("comm", nullptr); }), "TScriptClassOffers.Offer: class 'comm' offered twice");
+  EXPECT_EQ(RaisedText([&] { offers.Offer("Gadget", nullptr); }),
+            "TScriptClassOffers.Offer: class 'Gadget' has no place in the announcement order");
+}
+
 TEST_F(HostClassAnnouncement, AnnouncesEachClassOnceAndScriptsCreateThem) {
   THostEnvironment environment;
   environment.storage = &Storage();
-  AnnounceHostClasses(environment);
+  const TScriptClassOffers offers = AllOffers();
+  offers.Announce(environment);
   for (const char* name : {"BlockReader", "BlockWriter", "Comm", "Device", "TalkInterface", "UnitService"})
     EXPECT_TRUE(Storage().IsScriptClassAnnounced(name)) << name;
-  EXPECT_EQ(RaisedText([&] { AnnounceHostClasses(environment); }),
+  EXPECT_EQ(RaisedText([&] { offers.Announce(environment); }),
             "TStorageManager.AnnounceScriptClass: class with name 'ArchiveManager' already announced");
   // Without a device manager a class that needs one says so; one that does
   // not is made and answers.

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "script/host/HostClasses.h"
+#include "app/install/ScriptClassOffers.h"
+#include "script/host/HostWait.h"
+#include "script/host/ScriptSubsystems.h"
 #include "tests/script/host/ScriptTaskKit.h"
 
 class HostFilesTest : public ScriptTaskTest {
@@ -19,10 +21,16 @@ class HostFilesTest : public ScriptTaskTest {
     previousDir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     environment_.storage = &Storage();
-    environment_.scriptTasks = [this] { return tasks_ ? &*tasks_ : nullptr; };
-    AnnounceHostClasses(environment_);
+    if (tasks_) services_.Provide(&*tasks_);
+    environment_.services = &services_;
+    THostWait::SetTaskManagerLookup([this] { return services_.Find<TScriptTaskManager>(); });
+    TScriptClassOffers offers;
+    TScriptStorageSubsystem().OfferScriptClasses(offers);
+    offers.Announce(environment_);
   }
   void TearDown() override {
+    THostWait::SetTaskManagerLookup(nullptr);
+    services_.Withdraw(tasks_ ? &*tasks_ : nullptr);
     std::filesystem::current_path(previousDir_);
     ScriptTaskTest::TearDown();
   }
@@ -46,6 +54,7 @@ class HostFilesTest : public ScriptTaskTest {
     return message;
   }
 
+  TProgramServices services_;
   THostEnvironment environment_;
   std::filesystem::path previousDir_;
 };

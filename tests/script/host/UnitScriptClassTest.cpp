@@ -5,11 +5,12 @@
 
 #include <optional>
 
+#include "app/install/ScriptClassOffers.h"
 #include "script/SLHeadlessRun.h"
-#include "script/host/HostClasses.h"
 #include "tests/devices/DeviceTestKit.h"
 #include "units/UnitManager.h"
 #include "units/UnitService.h"
+#include "units/host/UnitSubsystem.h"
 
 namespace {
 
@@ -31,11 +32,14 @@ class UnitScriptClassTest : public devtest::DeviceFixture {
     static_cast<TUnitService&>(device.GetService("UnitService"))
         .AddDeviceUnits(*dynamic_cast<TSLDictionary*>(module.get()));
     units.emplace(storage, [](const std::string&) {});
+    services.Provide(manager.get());
+    services.Provide(&*units);
     THostEnvironment environment;
     environment.storage = &storage;
-    environment.devices = [this] { return manager.get(); };
-    environment.units = [this] { return &*units; };
-    AnnounceHostClasses(environment);
+    environment.services = &services;
+    TScriptClassOffers offers;
+    TUnitSubsystem().OfferScriptClasses(offers);
+    offers.Announce(environment);
   }
   void TearDown() override {
     run.reset();
@@ -53,6 +57,7 @@ class UnitScriptClassTest : public devtest::DeviceFixture {
   }
 
   std::optional<TUnitManager> units;
+  TProgramServices services;
   std::optional<TSLHeadlessRun> run;
 };
 

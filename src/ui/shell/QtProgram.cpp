@@ -1,0 +1,113 @@
+#include "ui/shell/QtProgram.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <clocale>
+#include <cstdlib>
+
+#include "app/HeadlessUi.h"
+#include "platform/TerminationSignals.h"
+#include "ui/script/ScrLogForm.h"
+#include "ui/script/ScrView.h"
+#include "ui/shell/QtScriptDialogs.h"
+
+namespace {
+
+// The debug window's lines, and the same on stderr: the windowed program's
+// log seen from the terminal that started it.
+class TDebugTee final : public IDebugSink {
+ public:
+  explicit TDebugTee(IDebugSink* window) : window_(window) {}
+  void AppendLine(std::string_view line) override {
+    if (window_ != nullptr) window_->AppendLine(line);
+    stderr_.AppendLine(line);
+  }
+  void Clear() override {
+    if (window_ != nullptr) window_->Clear();
+  }
+
+ private:
+  IDebugSink* window_;
+  TStderrDebugSink stderr_;
+};
+
+}  // namespace
+
+TQtProgram::TQtProgram(const std::vector<std::string>& args, const std::string& executablePath,
+                       platform::TerminationSignals* termination)
+    : loop_(termination, [this] { form_.CloseMainForm(); }),
+      form_({loop_, notifier_, shell_, logWindows_, &clipboard_}, args, executablePath),
+      loginDialog_(form_.LoginModel()) {
+  shell_.SetMainForm(form_);
+  form_.SetLoginDialog(&loginDialog_);
+}
+
+TQtProgram::~TQtProgram() {
+  if (started_) {
+    // Started without Run: the shutdown Run would have done, the runtime's
+    // process-wide threads excepted (their owner stops them).
+    form_.StopWorkerThreads();
+    form_.FormDestroy();
+    RemoveQtLogMemo();
+    RemoveQtScriptDialogs();
+  }
+  shell_.CloseAll();
+}
+
+TProgramHooks TQtProgram::Hooks() {
+  TProgramHooks hooks;
+  hooks.created = [this](TMainForm& form) {
+    loop_.AttachScheduler(form.MainScheduler());
+    shell_.CreateToolWindows();
+    const char* tee = std::getenv("DRAVONETH_DEBUG_STDERR");
+    if (tee != nullptr && *tee != '\0' && std::string(tee) != "0") {
+      debugTee_ = std::make_unique<TDebugTee>(form.DebugManager().OutputMemo());
+      form.DebugManager().SetOutputMemo(debugTee_.get());
+    }
+  };
+  hooks.startupFailed = [](const std::string& text) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+    QMessageBox::critical(nullptr, QStringLiteral("Dravoneth"), QString::fromLatin1(text.c_str()));
+  };
+  return hooks;
+}
+
+int TQtProgram::Run() {
+  InstallQtScriptDialogs();
+  InstallQtLogMemo();
+  const int status = RunProgram(form_, loop_, notifier_, Hooks());
+  RemoveQtLogMemo();
+  RemoveQtScriptDialogs();
+  shell_.CloseAll();
+  return status;
+}
+
+void TQtProgram::Start() {
+  started_ = true;
+  // The same script windows as under Run: a test of the windowed program
+  // must see what the engineer sees.
+  InstallQtScriptDialogs();
+  InstallQtLogMemo();
+  form_.FormCreate();
+  Hooks().created(form_);
+}
+
+int RunQtProgram(char* argv0, const std::vector<std::string>& args, const std::string& executablePath) {
+  platform::TerminationSignals termination;
+  // Only argv[0]: Qt must never interpret or strip the program's own options.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv0, nullptr};
+  QApplication app(qtArgc, qtArgv);
+  std::setlocale(LC_NUMERIC, "C");  // QApplication set the user's locale
+  QApplication::setQuitOnLastWindowClosed(false);  // the main form decides
+  int status;
+  {
+    TQtProgram program(args, executablePath, &termination);
+    status = program.Run();
+  }
+  // The debugger windows of scripts the main form freed when it went.
+  TScrView::CloseOrphans();
+  return status;
+}
