@@ -89,8 +89,7 @@ TMessageSubsystem::~TMessageSubsystem() {
 
 TMessageSubsystem::TMessageSubsystem() = default;
 
-void TMessageSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
+void TMessageSubsystem::Install(TProgramContext&) {
   segmentPool_ = MxCreateBufferSegmentPool();
   messagePool_ = MxCreateMessagePool();
   dispatcher_ = MxCreateMessageDispatcher();

@@ -82,7 +82,6 @@ class TMessageSubsystem final : public TSubsystem {
   void Install(TProgramContext& program) override;
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TMxBufferSegmentPool> segmentPool_;
   std::unique_ptr<TMxMessagePool> messagePool_;
   std::unique_ptr<TMxMessageDispatcher> dispatcher_;

@@ -26,8 +26,7 @@ struct THostEnvironment {
   // "<who>: no <what>" while the manager is missing.
   template <class T>
   T& Need(const std::string& who, const char* what) const {
-    T* manager = Find<T>();
-    if (manager == nullptr) throw Exception(who + ": no " + what);
-    return *manager;
+    static const TProgramServices kNone;
+    return (services != nullptr ? *services : kNone).Need<T>(who, what);
   }
 };
