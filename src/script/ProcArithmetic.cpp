@@ -30,38 +30,26 @@ int64_t ToInteger(const TSLBuiltinProcedure& s, double value) {
 // The right operand of a number operation, whose left is at index 1.
 TSLNumber& Right(TSLContextImplementation& c, const TSLBuiltinProcedure& s) { return Number(c, s, 0); }
 
-enum class Op { kAdd, kSub, kMul };
+// add, sub and mul: on two integers as BuiltinSemantics.h computes them
+// (so does the run loop), on reals here.
+double AddReals(double a, double b) { return a + b; }
+double SubReals(double a, double b) { return a - b; }
+double MulReals(double a, double b) { return a * b; }
 
-int64_t IntOp(Op op, int64_t a, int64_t b) {
-  const uint64_t x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b);
-  switch (op) {
-    case Op::kAdd: return Wrap(x + y);
-    case Op::kSub: return Wrap(x - y);
-    default: return Wrap(x * y);
-  }
-}
-double RealOp(Op op, double a, double b) {
-  switch (op) {
-    case Op::kAdd: return a + b;
-    case Op::kSub: return a - b;
-    default: return a * b;
-  }
-}
-
-template <Op op>
+template <int64_t (*integers)(int64_t, int64_t), double (*reals)(double, double)>
 void IntLeft(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   TSLNumber& right = Right(c, s);
   const int64_t left = Int(c, s, 1);
   if (auto* integer = SLCast<TSLLongint>(&right))
-    ReplaceInt(c, 2, IntOp(op, left, integer->GetInteger()));
+    ReplaceInt(c, 2, integers(left, integer->GetInteger()));
   else
-    ReplaceReal(c, 2, Finite(s, RealOp(op, static_cast<double>(left), right.GetReal())));
+    ReplaceReal(c, 2, Finite(s, reals(static_cast<double>(left), right.GetReal())));
 }
 
-template <Op op>
+template <double (*reals)(double, double)>
 void RealLeft(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const double right = Right(c, s).GetReal();
-  ReplaceReal(c, 2, Finite(s, RealOp(op, Real(c, s, 1), right)));
+  ReplaceReal(c, 2, Finite(s, reals(Real(c, s, 1), right)));
 }
 
 void AddStrings(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
@@ -198,10 +186,10 @@ constexpr auto IsReal = SLIsA<TSLDouble>;
 }  // namespace
 
 void slbuiltins::RegisterArithmetic(TSLDictionary& system) {
-  DefinePolymorph(system, "add", {{IsInt, 1, IntLeft<Op::kAdd>}, {IsReal, 1, RealLeft<Op::kAdd>},
+  DefinePolymorph(system, "add", {{IsInt, 1, IntLeft<AddIntegers, AddReals>}, {IsReal, 1, RealLeft<AddReals>},
                                   {SLIsA<TSLString>, 1, AddStrings}, {SLIsA<TSLArray>, 1, AddToArray}});
-  DefinePolymorph(system, "sub", {{IsInt, 1, IntLeft<Op::kSub>}, {IsReal, 1, RealLeft<Op::kSub>}});
-  DefinePolymorph(system, "mul", {{IsInt, 1, IntLeft<Op::kMul>}, {IsReal, 1, RealLeft<Op::kMul>}});
+  DefinePolymorph(system, "sub", {{IsInt, 1, IntLeft<SubIntegers, SubReals>}, {IsReal, 1, RealLeft<SubReals>}});
+  DefinePolymorph(system, "mul", {{IsInt, 1, IntLeft<MulIntegers, MulReals>}, {IsReal, 1, RealLeft<MulReals>}});
   DefinePolymorph(system, "div", {{IsInt, 1, Div}, {IsReal, 1, Div}});
   Define(system, "idiv", IDiv);
   Define(system, "mod", Mod);

@@ -26,18 +26,37 @@ void RunThenDrop(TSLContextImplementation& c, TSLBlock& block, int operands) {
   Drop(c, operands);
 }
 
-void If(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  TSLBlock& block = Block(c, s, 0);
-  if (Bool(c, s, 1))
-    RunThenDrop(c, block, 2);
-  else
-    Drop(c, 2);
-}
+// The operand stack as if and ifelse's operand check reads it.
+struct StackOperands {
+  TSLContextImplementation& c;
+  int Count() const { return c.OperandStack().Count(); }
+  bool BlockAt(int index, TSLBlock*& block) const {
+    block = SLCast<TSLBlock>(c.OperandStack().Peek(index));
+    return block != nullptr;
+  }
+  bool TruthAt(int index, bool& value) const {
+    auto* truth = SLCast<TSLBoolean>(c.OperandStack().Peek(index));
+    if (truth != nullptr) value = truth->GetValue();
+    return truth != nullptr;
+  }
+};
 
-void IfElse(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  TSLBlock& otherwise = Block(c, s, 0);
-  TSLBlock& then = Block(c, s, 1);
-  RunThenDrop(c, Bool(c, s, 2) ? then : otherwise, 3);
+template <bool withElse>
+void Conditional(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
+  const TSLBranch branch = ChooseBranch(StackOperands{c}, withElse);
+  const int operands = OperandsOf(withElse ? TSLInlineOp::kIfElse : TSLInlineOp::kIf);
+  switch (branch.verdict) {
+    case TSLBranch::Verdict::kMissing:
+      Underflow(c, s, branch.index);
+    case TSLBranch::Verdict::kWrongClass:
+      WrongClass(s, branch.expected, Any(c, s, branch.index));
+    case TSLBranch::Verdict::kNone:
+      Drop(c, operands);
+      return;
+    case TSLBranch::Verdict::kRun:
+      RunThenDrop(c, *branch.block, operands);
+      return;
+  }
 }
 
 template <class Key>
@@ -200,8 +219,8 @@ void Test(TSLContextImplementation& c, const TSLBuiltinProcedure&) {
 }  // namespace
 
 void slbuiltins::RegisterControl(TSLDictionary& system) {
-  Define(system, "if", If);
-  Define(system, "ifelse", IfElse);
+  Define(system, "if", Conditional<false>);
+  Define(system, "ifelse", Conditional<true>);
   DefinePolymorph(system, "case", {{SLIsA<TSLLongint>, 2, Case<TSLLongint>}, {SLIsA<TSLString>, 2, Case<TSLString>}});
   DefinePolymorph(system, "exec", {{SLIsA<TSLIdent>, 0, ExecIdent}, {SLIsA<TSLBlock>, 0, ExecBlock}, {SLIsA<TSLProcedure>, 0, ExecBlock}});
   Define(system, "repeat", Repeat);

@@ -6,7 +6,7 @@ using namespace slops;
 namespace {
 
 void Pop(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Need(c, s, 1);
+  Need(c, s, OperandsOf(TSLInlineOp::kPop));
   Drop(c, 1);
 }
 
@@ -16,7 +16,7 @@ void Dup(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
 }
 
 void Exch(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  Need(c, s, 2);
+  Need(c, s, OperandsOf(TSLInlineOp::kExch));
   c.OperandStack().Stack()->ExchangeTop();
 }
 

@@ -8,8 +8,8 @@
 // from the stack or pushed as literals keep theirs.
 #include <cstdint>
 
+#include "script/BuiltinSemantics.h"
 #include "script/SLArray.h"
-#include "script/SLBuiltins.h"
 #include "script/Scalars.h"
 
 class TSLQuickOperands {
@@ -38,23 +38,22 @@ class TSLQuickOperands {
   }
 
   // The built-ins that work here: pop, dup, exch, and add, sub and the
-  // order comparisons on integers, with the procedures' results. False
-  // (nothing changed) for any other case, errors included, which the
-  // procedure itself then meets.
-  bool Run(TSLBuiltinProcedure::TInlineOp op) {
-    using Op = TSLBuiltinProcedure::TInlineOp;
+  // order comparisons on integers, with the results BuiltinSemantics.h
+  // defines. False (nothing changed) for any other case, errors included,
+  // which the procedure itself then meets.
+  bool Run(TSLInlineOp op) {
+    using Op = TSLInlineOp;
+    if (!Hold(slops::OperandsOf(op))) return false;
     switch (op) {
       case Op::kPop:
-        if (!Hold(1)) return false;
         Drop(1);
         return true;
       case Op::kExch:
-        if (!Hold(2)) return false;
         std::swap(slots_[top_ - 1], slots_[top_ - 2]);
         return true;
       case Op::kDup: {
         int64_t value = 0;
-        if (Full() || !Hold(1) || !IntegerAt(0, value)) return false;
+        if (Full() || !IntegerAt(0, value)) return false;
         Slot& slot = slots_[top_++];
         slot.kind = Kind::kInteger;
         slot.integer = value;
@@ -72,24 +71,20 @@ class TSLQuickOperands {
     }
   }
 
-  // if (withElse false) and ifelse: the block to run when the condition and
-  // blocks are as the procedure wants them, nullptr for a false if (which
-  // has nothing to run); false when they are not. The operands stay for
-  // Drop, so that the block is held until its tokenizer holds it.
+  // if (withElse false) and ifelse: the plain block to run when the
+  // condition and blocks pass the procedure's check, nullptr for a false if
+  // (which has nothing to run); false when they do not, or when the block
+  // to run is a procedure's. The operands stay for Drop, so that the block
+  // is held until its tokenizer holds it.
   bool Choose(bool withElse, TSLBlock*& chosen) {
-    const int operands = withElse ? 3 : 2;
-    if (!Hold(operands)) return false;
-    bool condition = false;
-    if (!BooleanAt(operands - 1, condition)) return false;
-    TSLBlock* blocks[2] = {nullptr, nullptr};
-    for (int i = 0; i < operands - 1; ++i) {
-      const Slot& slot = slots_[top_ - 1 - i];
-      if (slot.kind != Kind::kObject || slot.object == nullptr || !slot.object->HasKind(kSLKindBlock) ||
-          slot.object->HasKind(kSLKindProcedure))
-        return false;
-      blocks[i] = static_cast<TSLBlock*>(slot.object);
+    if (!Hold(slops::OperandsOf(withElse ? TSLInlineOp::kIfElse : TSLInlineOp::kIf))) return false;
+    const slops::TSLBranch branch = slops::ChooseBranch(Held{*this}, withElse);
+    if (branch.verdict == slops::TSLBranch::Verdict::kNone) {
+      chosen = nullptr;
+      return true;
     }
-    chosen = withElse ? (condition ? blocks[1] : blocks[0]) : (condition ? blocks[0] : nullptr);
+    if (branch.verdict != slops::TSLBranch::Verdict::kRun || branch.block->HasKind(kSLKindProcedure)) return false;
+    chosen = branch.block;
     return true;
   }
 
@@ -143,9 +138,9 @@ class TSLQuickOperands {
     value = static_cast<const TSLBoolean*>(slot.object)->GetValue();
     return true;
   }
-  bool Binary(TSLBuiltinProcedure::TInlineOp op) {
+  bool Binary(TSLInlineOp op) {
     int64_t a = 0, b = 0;
-    if (!Hold(2) || !IntegerAt(1, a) || !IntegerAt(0, b)) return false;
+    if (!IntegerAt(1, a) || !IntegerAt(0, b)) return false;
     Drop(2);
     Slot& slot = slots_[top_++];
     if (slops::IsInlineArithmetic(op)) {
@@ -157,6 +152,18 @@ class TSLQuickOperands {
     }
     return true;
   }
+  // The entries held here as ChooseBranch reads them.
+  struct Held {
+    const TSLQuickOperands& quick;
+    int Count() const { return quick.top_ - quick.base_; }
+    bool BlockAt(int index, TSLBlock*& block) const {
+      const Slot& slot = quick.slots_[quick.top_ - 1 - index];
+      if (slot.kind != Kind::kObject || slot.object == nullptr || !slot.object->HasKind(kSLKindBlock)) return false;
+      block = static_cast<TSLBlock*>(slot.object);
+      return true;
+    }
+    bool TruthAt(int index, bool& value) const { return quick.BooleanAt(index, value); }
+  };
 
   TSLStack& stack_;
   // The stack's count, which only Take and Flush change while this exists.

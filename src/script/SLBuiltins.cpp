@@ -7,35 +7,6 @@
 #include "script/SLDictionary.h"
 #include "script/ScriptErrors.h"
 
-namespace {
-
-std::string ProcedureClassName(std::string_view scriptName) {
-  std::string name = "TSL";
-  name += scriptName;
-  if (name.size() > 3 && name[3] >= 'a' && name[3] <= 'z') name[3] = static_cast<char>(name[3] - 32);
-  return name + "Procedure";
-}
-
-}  // namespace
-
-TSLBuiltinProcedure::TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName, TSLProcedureBody body)
-    : TSLInternalProcedure(autoRelease), className_(ProcedureClassName(scriptName)), body_(body) {
-  AddKind(kSLKindBuiltinProcedure);
-}
-
-TSLBuiltinProcedure::TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName)
-    : TSLInternalProcedure(autoRelease), className_(ProcedureClassName(scriptName)) {
-  AddKind(kSLKindBuiltinProcedure);
-}
-
-void TSLBuiltinProcedure::Execute(TSLContext& context) {
-  auto* implementation = dynamic_cast<TSLContextImplementation*>(&context);
-  if (implementation == nullptr) slops::Fail(*this, "needs an interpreter context");
-  Run(*implementation);
-}
-
-void TSLBuiltinProcedure::Run(TSLContextImplementation& context) { body_(context, *this); }
-
 TSLPolymorphProcedure::TSLPolymorphProcedure(bool autoRelease, std::string_view scriptName,
                                              std::initializer_list<Entry> entries)
     : TSLBuiltinProcedure(autoRelease, scriptName) {
@@ -168,10 +139,6 @@ std::string AsciiUpper(std::string text) {
   return text;
 }
 
-void Fail(const TSLBuiltinProcedure& self, const std::string& reason) {
-  throw Exception(std::string(self.ClassName()) + ".Execute: " + reason);
-}
-
 }  // namespace slops
 
 namespace slbuiltins {
@@ -186,47 +153,3 @@ void DefinePolymorph(TSLDictionary& system, std::string_view name,
 }
 
 }  // namespace slbuiltins
-
-void SLRegisterBuiltins(TSLDictionary& system) {
-  slbuiltins::RegisterStack(system);
-  slbuiltins::RegisterDictionaries(system);
-  slbuiltins::RegisterCollections(system);
-  slbuiltins::RegisterStrings(system);
-  slbuiltins::RegisterArithmetic(system);
-  slbuiltins::RegisterComparisons(system);
-  slbuiltins::RegisterConversions(system);
-  slbuiltins::RegisterControl(system);
-  slbuiltins::RegisterStorage(system);
-  slbuiltins::RegisterFiles(system);
-  slbuiltins::RegisterTime(system);
-  slbuiltins::RegisterDialogs(system);
-  for (const bool value : {true, false}) {
-    auto* constant = TSLBoolean::New(value);
-    constant->MarkConstant();
-    system.AddObject(value ? "true" : "false", constant);
-  }
-  // The commonest procedures of loops and calls that keep their caller
-  // (TSLBuiltinProcedure::KeepsItsCaller): none of them changes a
-  // dictionary, an array's existing entries or the execution stack below
-  // its top.
-  static constexpr const char* kKeepCaller[] = {
-      "add", "sub", "mul", "div", "idiv", "mod", "neg", "abs", "and", "or", "xor", "not", "shl", "shr",
-      "eq", "ne", "lt", "le", "gt", "ge", "pop", "dup", "exch", "index", "cvi", "cvr", "cvs", "cvn",
-      "length", "if", "ifelse", "repeat", "loop", "for", "forall"};
-  for (const char* name : kKeepCaller) {
-    auto* procedure = SLCast<TSLBuiltinProcedure>(system.GetObjWithName(name));
-    if (procedure == nullptr) throw Exception(std::string("SLRegisterBuiltins: no built-in procedure ") + name);
-    procedure->SetKeepsItsCaller();
-  }
-  using Op = TSLBuiltinProcedure::TInlineOp;
-  static constexpr std::pair<const char*, Op> kInline[] = {
-      {"pop", Op::kPop}, {"dup", Op::kDup}, {"exch", Op::kExch}, {"add", Op::kAdd}, {"sub", Op::kSub},
-      {"lt", Op::kLt},   {"le", Op::kLe},   {"gt", Op::kGt},     {"ge", Op::kGe},   {"if", Op::kIf},
-      {"ifelse", Op::kIfElse}};
-  for (const auto& [name, op] : kInline) {
-    auto* procedure = SLCast<TSLBuiltinProcedure>(system.GetObjWithName(name));
-    if (procedure == nullptr || !procedure->KeepsItsCaller())
-      throw Exception(std::string("SLRegisterBuiltins: no built-in procedure ") + name + " to run inline");
-    procedure->SetInlineOp(op);
-  }
-}

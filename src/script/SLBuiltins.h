@@ -1,69 +1,22 @@
 #pragma once
-// How built-in procedures are made: a procedure object per script name,
-// whose class name ("TSLAddProcedure") names it in messages, with a plain
-// function as its body; polymorphic procedures choose their body from a
-// table of operand classes. The operand helpers below read operands in place
-// (index 0 = top), check their classes exactly and fail with the typecast
-// or underflow error of the procedure.
+// What the bodies of built-in procedures are written with: procedures that
+// choose their body from a table of operand classes, and the operand
+// helpers, which read operands in place (index 0 = top), check their
+// classes exactly and fail with the typecast or underflow error of the
+// procedure. Each family (Proc*.cpp) registers its procedures through
+// Define; BuiltinRegistry.h fills the system dictionary with them all.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "runtime/Exception.h"
+#include "script/BuiltinProcedure.h"
+#include "script/BuiltinSemantics.h"
 #include "script/SLContextImpl.h"
-#include "script/SLInternalProcedure.h"
 #include "script/Scalars.h"
 
-class TSLBuiltinProcedure;
 class TSLDictionary;
-
-using TSLProcedureBody = void (*)(TSLContextImplementation& context, const TSLBuiltinProcedure& self);
-
-class TSLBuiltinProcedure : public TSLInternalProcedure {
- public:
-  // The class name is derived from the script name: "add" → "TSLAddProcedure".
-  TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName, TSLProcedureBody body);
-  const char* ClassName() const override { return className_.c_str(); }
-  void Execute(TSLContext& context) override;
-  // Execute for the interpreter, which knows its context's class; a plain
-  // body without the virtual call.
-  void ExecuteIn(TSLContextImplementation& context) {
-    if (body_ != nullptr)
-      body_(context, *this);
-    else
-      Run(context);
-  }
-  // True for a procedure that only reads, replaces and adds values on the
-  // operand stack or puts tokenizers on the execution stack: it never drops
-  // a dictionary entry, a code element or a tokenizer, so what its own run
-  // came from (the procedure and the name it was called by) stays held
-  // without the interpreter holding it.
-  bool KeepsItsCaller() const { return keepsItsCaller_; }
-  void SetKeepsItsCaller() { keepsItsCaller_ = true; }
-
-  // The procedures of calls and loops that the interpreter's run loop does
-  // itself for their commonest operands (integers, truth values and plain
-  // blocks), without a call; any other case, errors included, goes to the
-  // body.
-  enum class TInlineOp : uint8_t { kNone, kPop, kDup, kExch, kAdd, kSub, kLt, kLe, kGt, kGe, kIf, kIfElse };
-  TInlineOp InlineOp() const { return inlineOp_; }
-  void SetInlineOp(TInlineOp op) { inlineOp_ = op; }
-
- protected:
-  // Without a body: the subclass overrides Run (ExecuteIn calls a body
-  // directly).
-  TSLBuiltinProcedure(bool autoRelease, std::string_view scriptName);
-  virtual void Run(TSLContextImplementation& context);
-  void SetBody(TSLProcedureBody body) { body_ = body; }
-
- private:
-  std::string className_;
-  TSLProcedureBody body_ = nullptr;
-  bool keepsItsCaller_ = false;
-  TInlineOp inlineOp_ = TInlineOp::kNone;
-};
 
 // Chooses the body by the class of one operand: the first table entry whose
 // operand (at its index) is an instance of its class wins.
@@ -102,29 +55,7 @@ bool SLIsA(const TSLObject* object) {
   return SLCast<T>(object) != nullptr;
 }
 
-// Fills the system dictionary: every built-in procedure plus true and false.
-void SLRegisterBuiltins(TSLDictionary& system);
-
 namespace slops {
-
-// The integer shortcuts of the run loop (TSLBuiltinProcedure::TInlineOp)
-// compute as the procedures do: add and sub wrap in 64 bits, and the order
-// comparisons compare numbers as reals.
-inline bool IsInlineArithmetic(TSLBuiltinProcedure::TInlineOp op) {
-  return op == TSLBuiltinProcedure::TInlineOp::kAdd || op == TSLBuiltinProcedure::TInlineOp::kSub;
-}
-inline bool IsInlineOrder(TSLBuiltinProcedure::TInlineOp op) {
-  return op >= TSLBuiltinProcedure::TInlineOp::kLt && op <= TSLBuiltinProcedure::TInlineOp::kGe;
-}
-inline int64_t InlineArithmetic(TSLBuiltinProcedure::TInlineOp op, int64_t a, int64_t b) {
-  const auto x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b);
-  return static_cast<int64_t>(op == TSLBuiltinProcedure::TInlineOp::kAdd ? x + y : x - y);
-}
-inline bool InlineOrder(TSLBuiltinProcedure::TInlineOp op, int64_t a, int64_t b) {
-  using Op = TSLBuiltinProcedure::TInlineOp;
-  const auto x = static_cast<double>(a), y = static_cast<double>(b);
-  return op == Op::kLt ? x < y : op == Op::kLe ? x <= y : op == Op::kGt ? x > y : x >= y;
-}
 
 [[noreturn]] void Underflow(TSLContextImplementation& context, const TSLBuiltinProcedure& self, int count);
 // Fails unless the stack holds at least count operands.
@@ -190,43 +121,16 @@ inline void PushName(TSLContextImplementation& c, std::string name) {
 // Drops count operands and pushes result (held across the drop).
 void Replace(TSLContextImplementation& c, int count, TSLObject* result);
 
-// Drops count operands (the caller has read them) and pushes a new T
-// holding value. When the deepest of them is already exactly a T that only
-// the operand stack holds (no other holder, no debug information), it takes
-// the value in place instead: nobody can tell the difference, and the hot
-// arithmetic of loops allocates nothing.
-template <class T, class V>
-void ReplaceWith(TSLContextImplementation& c, int count, V value) {
-  static_assert(std::is_final_v<T>, "a descendant would lose its class in place");
-  TSLStack& stack = *c.OperandStack().Stack();
-  TSLObject* deepest = c.OperandStack().Peek(count - 1);
-  if (deepest != nullptr && deepest->HasKind(TSLKindOf<T>::kBit) && deepest->GetRefCount() == 1 &&
-      deepest->GetDbgInfo() == nullptr) {
-    auto* reused = static_cast<T*>(deepest);
-    if constexpr (std::is_same_v<T, TSLLongint>)
-      reused->T::SetInteger(value);
-    else if constexpr (std::is_same_v<T, TSLDouble>)
-      reused->T::SetReal(value);
-    else
-      reused->SetValue(value);
-    // Peek found count operands.
-    for (int i = 1; i < count; ++i) stack.DropTop();
-    return;
-  }
-  // Peek found count operands: the stack's own replacement applies.
-  if (count <= 3)
-    stack.ReplaceTop(count, T::New(value));
-  else
-    Replace(c, count, T::New(value));
-}
+// The result of a built-in in place of its count operands (1 to 3, which
+// it has read), as BuiltinSemantics.h puts it there.
 inline void ReplaceInt(TSLContextImplementation& c, int count, int64_t value) {
-  ReplaceWith<TSLLongint>(c, count, value);
+  ReplaceInt(*c.OperandStack().Stack(), count, value);
 }
 inline void ReplaceReal(TSLContextImplementation& c, int count, double value) {
-  ReplaceWith<TSLDouble>(c, count, value);
+  ReplaceReal(*c.OperandStack().Stack(), count, value);
 }
 inline void ReplaceBool(TSLContextImplementation& c, int count, bool value) {
-  ReplaceWith<TSLBoolean>(c, count, value);
+  ReplaceBool(*c.OperandStack().Stack(), count, value);
 }
 
 // A deep copy as CopyObject makes it, held by the answer instead of the
@@ -235,9 +139,6 @@ TSLRef<TSLObject> Copy(TSLObject* object);
 
 // ASCII letters to upper case, every other byte unchanged.
 std::string AsciiUpper(std::string text);
-
-// Fails with "<procedure>.Execute: <reason>".
-[[noreturn]] void Fail(const TSLBuiltinProcedure& self, const std::string& reason);
 
 }  // namespace slops
 

@@ -14,6 +14,7 @@ class TSLBlock;
 class TSLDictionary;
 class TSLProcedure;
 class TSLContext;
+class TSLContextImplementation;
 
 // Execution states of a context.
 enum TSLContextState : uint8_t {
@@ -93,6 +94,9 @@ class TSLContext : public TSLObject {
   // Called with (context, argument) when Continue or Resume ends a wait.
   using TContextEvent = std::function<void(TSLContext&, intptr_t)>;
 
+  // The interpreter's own context class, or nullptr for any other: a
+  // built-in procedure runs only in that.
+  virtual TSLContextImplementation* AsImplementation() { return nullptr; }
   virtual TSLContextState GetState() const = 0;
   // The phase of the tokenizer on top of the execution stack.
   virtual int32_t GetPhase() const = 0;

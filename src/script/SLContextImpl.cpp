@@ -5,8 +5,9 @@
 #include <string>
 
 #include "runtime/Exception.h"
+#include "script/BuiltinProcedure.h"
+#include "script/BuiltinSemantics.h"
 #include "script/QuickOperands.h"
-#include "script/SLBuiltins.h"
 #include "script/Scalars.h"
 #include "script/ScriptErrors.h"
 #include "script/StorageManager.h"
@@ -371,25 +372,27 @@ void TSLContextImplementation::RunKeepingCaller(TSLBuiltinProcedure& procedure) 
 }
 
 bool TSLContextImplementation::RunInline(const TSLBuiltinProcedure& procedure, TSLStack& operands) {
-  using Op = TSLBuiltinProcedure::TInlineOp;
+  using Op = TSLInlineOp;
   const Op op = procedure.InlineOp();
   const std::vector<TSLObject*>& entries = operands.Entries();
   const size_t count = entries.size();
-  if (op == Op::kPop || op == Op::kDup) {
-    if (count < 1) return false;
-    if (op == Op::kPop) {
+  if (count < static_cast<size_t>(slops::OperandsOf(op))) return false;
+  switch (op) {
+    case Op::kPop:
       operands.DropTop();
       return true;
+    case Op::kExch:
+      operands.ExchangeTop();
+      return true;
+    case Op::kDup: {
+      TSLObject* top = entries[count - 1];
+      if (top == nullptr || !top->HasKind(kSLKindLongint) || count >= static_cast<size_t>(kMaxOperandDepth))
+        return false;
+      operands.Push(TSLLongint::New(static_cast<TSLLongint*>(top)->GetInteger()));
+      return true;
     }
-    TSLObject* top = entries[count - 1];
-    if (top == nullptr || !top->HasKind(kSLKindLongint) || count >= static_cast<size_t>(kMaxOperandDepth)) return false;
-    operands.Push(TSLLongint::New(static_cast<TSLLongint*>(top)->GetInteger()));
-    return true;
-  }
-  if (count < 2) return false;
-  if (op == Op::kExch) {
-    operands.ExchangeTop();
-    return true;
+    default:
+      break;
   }
   const bool arithmetic = slops::IsInlineArithmetic(op);
   if (!arithmetic && !slops::IsInlineOrder(op)) return false;
@@ -400,9 +403,9 @@ bool TSLContextImplementation::RunInline(const TSLBuiltinProcedure& procedure, T
   const int64_t a = static_cast<TSLLongint*>(left)->GetInteger();
   const int64_t b = static_cast<TSLLongint*>(right)->GetInteger();
   if (arithmetic)
-    slops::ReplaceInt(*this, 2, slops::InlineArithmetic(op, a, b));
+    slops::ReplaceInt(operands, 2, slops::InlineArithmetic(op, a, b));
   else
-    slops::ReplaceBool(*this, 2, slops::InlineOrder(op, a, b));
+    slops::ReplaceBool(operands, 2, slops::InlineOrder(op, a, b));
   return true;
 }
 
@@ -456,7 +459,7 @@ TSLContextImplementation::TFetched TSLContextImplementation::FetchFrom(TSLTokeni
 }
 
 int TSLContextImplementation::RunAhead(TSLStack& operands, int budget) {
-  using Op = TSLBuiltinProcedure::TInlineOp;
+  using Op = TSLInlineOp;
   TSLQuickOperands quick(operands);
   int done = 0;
   TSLStack& execution = *execution_.Stack();
@@ -514,7 +517,7 @@ int TSLContextImplementation::RunAhead(TSLStack& operands, int budget) {
         if (found->HasKind(kSLKindBuiltinProcedure)) {
           const Op op = static_cast<TSLBuiltinProcedure*>(found)->InlineOp();
           if (op == Op::kIf || op == Op::kIfElse) {
-            const int operands = op == Op::kIfElse ? 3 : 2;
+            const int operands = slops::OperandsOf(op);
             if (!quick.Choose(op == Op::kIfElse, block)) break;
             if (block == nullptr || block->Entries().empty()) {
               quick.Drop(operands);

@@ -159,6 +159,7 @@ class TSLContextImplementation : public TSLContext {
   explicit TSLContextImplementation(bool autoRelease);
   const char* ClassName() const override { return "TSLContextImplementation"; }
 
+  TSLContextImplementation* AsImplementation() final { return this; }
   TSLContextState GetState() const final { return state_; }
   void SetState(TSLContextState state) { state_ = state; }
   int32_t GetPhase() const override;

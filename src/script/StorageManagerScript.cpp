@@ -1,7 +1,7 @@
 // The storage manager's script side: the shared interpreter, the system and
 // class dictionaries, and the contexts made from them.
 #include "runtime/Exception.h"
-#include "script/SLBuiltins.h"
+#include "script/BuiltinRegistry.h"
 #include "script/SLContextImpl.h"
 #include "script/SLDictionary.h"
 #include "script/SLInterpreter.h"
