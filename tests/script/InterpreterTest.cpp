@@ -354,6 +354,18 @@ TEST_F(InterpreterTest, StretchesOfPlainStepsEndAsSingleSteps) {
       {"true [A 2 ] [B 3 ] ifelse", "!TSLIfelseProcedure.Execute: invalid typecast (TSLArray is not a TSLBlock)"},
       {"1 add", "!TSLAddProcedure.Execute: stack underflow (2 operands needed, 1 on the stack)"},
       {"true [B 1 ] if pop pop", "!TSLPopProcedure.Execute: stack underflow (1 operands needed, 0 on the stack)"},
+      // if and ifelse check their operands as the procedure does, top first,
+      // whether a stretch holds them or the stack, plain values included.
+      {"[B 1 ] if", "!TSLIfProcedure.Execute: stack underflow (2 operands needed, 1 on the stack)"},
+      {"true 1 if", "!TSLIfProcedure.Execute: invalid typecast (TSLLongint is not a TSLBlock)"},
+      {"1 2 add [B ] if", "!TSLIfProcedure.Execute: invalid typecast (TSLLongint is not a TSLBoolean)"},
+      {"[B 1 ] [B 2 ] ifelse", "!TSLIfelseProcedure.Execute: stack underflow (3 operands needed, 2 on the stack)"},
+      {"1 2 lt 3 [B ] ifelse", "!TSLIfelseProcedure.Execute: invalid typecast (TSLLongint is not a TSLBlock)"},
+      {"1 2 [B ] [B ] ifelse", "!TSLIfelseProcedure.Execute: invalid typecast (TSLLongint is not a TSLBoolean)"},
+      // A procedure as the branch to run is called as a procedure.
+      {"/r 0 def true [P [A ] /r 5 def [A /r ] ] if false [B 6 ] [P [A ] /r 7 def [A /r ] ] ifelse "
+       "1 2 lt [P [A ] /r 8 def [A /r ] ] [B 9 ] ifelse false [P [A ] /r 10 def [A /r ] ] [B 11 ] ifelse r",
+       "5 7 8 11 0"},
   };
   for (const SnippetCase& c : cases) EXPECT_EQ(Run(c.script), c.expected) << c.script;
   TSLRef<TSLObject> marked(Storage().DecodeStored("[B 0 ]", 0, true));
