@@ -67,6 +67,9 @@ inline int64_t InlineArithmetic(TSLInlineOp op, int64_t a, int64_t b) {
   return op == TSLInlineOp::kAdd ? AddIntegers(a, b) : SubIntegers(a, b);
 }
 inline bool InlineOrder(TSLInlineOp op, int64_t a, int64_t b) {
+  static_assert(static_cast<int>(TSLInlineOp::kGe) - static_cast<int>(TSLInlineOp::kLt) ==
+                    static_cast<int>(TSLOrder::kGe) - static_cast<int>(TSLOrder::kLt),
+                "the order ops stand in TSLOrder's order");
   return OrderIntegers(static_cast<TSLOrder>(static_cast<int>(op) - static_cast<int>(TSLInlineOp::kLt)), a, b);
 }
 
@@ -81,19 +84,20 @@ struct TSLBranch {
   int index = 0;                    // kMissing: the operands needed; kWrongClass: its place (0: the top)
   const char* expected = nullptr;   // kWrongClass: the class it should be
 };
-// Operands answers Count(), BlockAt(index, TSLBlock*&) and
-// TruthAt(index, bool&) for a place below its top (0: the top).
-template <class Operands>
-TSLBranch ChooseBranch(const Operands& operands, bool withElse) {
+// Of count operands on the stack, blockAt(place) answers the block at that
+// place (0: the top) or nullptr for another class, and truthAt(place,
+// value) whether a truth value is there.
+template <class BlockAt, class TruthAt>
+TSLBranch ChooseBranch(bool withElse, int count, BlockAt blockAt, TruthAt truthAt) {
   using Verdict = TSLBranch::Verdict;
-  const int count = OperandsOf(withElse ? TSLInlineOp::kIfElse : TSLInlineOp::kIf);
+  const int needed = OperandsOf(withElse ? TSLInlineOp::kIfElse : TSLInlineOp::kIf);
   TSLBlock* blocks[2] = {nullptr, nullptr};
-  for (int i = 0; i < count; ++i) {
-    if (operands.Count() <= i) return {Verdict::kMissing, nullptr, i + 1, nullptr};
-    if (i < count - 1 && !operands.BlockAt(i, blocks[i])) return {Verdict::kWrongClass, nullptr, i, "TSLBlock"};
+  for (int i = 0; i < needed; ++i) {
+    if (count <= i) return {Verdict::kMissing, nullptr, i + 1, nullptr};
+    if (i < needed - 1 && (blocks[i] = blockAt(i)) == nullptr) return {Verdict::kWrongClass, nullptr, i, "TSLBlock"};
   }
   bool condition = false;
-  if (!operands.TruthAt(count - 1, condition)) return {Verdict::kWrongClass, nullptr, count - 1, "TSLBoolean"};
+  if (!truthAt(needed - 1, condition)) return {Verdict::kWrongClass, nullptr, needed - 1, "TSLBoolean"};
   // ifelse: the block below the top runs when the condition holds.
   TSLBlock* chosen = withElse ? blocks[condition ? 1 : 0] : (condition ? blocks[0] : nullptr);
   if (chosen == nullptr) return {};

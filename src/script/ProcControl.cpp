@@ -26,24 +26,16 @@ void RunThenDrop(TSLContextImplementation& c, TSLBlock& block, int operands) {
   Drop(c, operands);
 }
 
-// The operand stack as if and ifelse's operand check reads it.
-struct StackOperands {
-  TSLContextImplementation& c;
-  int Count() const { return c.OperandStack().Count(); }
-  bool BlockAt(int index, TSLBlock*& block) const {
-    block = SLCast<TSLBlock>(c.OperandStack().Peek(index));
-    return block != nullptr;
-  }
-  bool TruthAt(int index, bool& value) const {
-    auto* truth = SLCast<TSLBoolean>(c.OperandStack().Peek(index));
-    if (truth != nullptr) value = truth->GetValue();
-    return truth != nullptr;
-  }
-};
-
 template <bool withElse>
 void Conditional(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
-  const TSLBranch branch = ChooseBranch(StackOperands{c}, withElse);
+  auto& stack = c.OperandStack();
+  const TSLBranch branch = ChooseBranch(
+      withElse, stack.Count(), [&](int index) { return SLCast<TSLBlock>(stack.Peek(index)); },
+      [&](int index, bool& value) {
+        auto* truth = SLCast<TSLBoolean>(stack.Peek(index));
+        if (truth != nullptr) value = truth->GetValue();
+        return truth != nullptr;
+      });
   const int operands = OperandsOf(withElse ? TSLInlineOp::kIfElse : TSLInlineOp::kIf);
   switch (branch.verdict) {
     case TSLBranch::Verdict::kMissing:

@@ -78,7 +78,15 @@ class TSLQuickOperands {
   // is held until its tokenizer holds it.
   bool Choose(bool withElse, TSLBlock*& chosen) {
     if (!Hold(slops::OperandsOf(withElse ? TSLInlineOp::kIfElse : TSLInlineOp::kIf))) return false;
-    const slops::TSLBranch branch = slops::ChooseBranch(Held{*this}, withElse);
+    const slops::TSLBranch branch = slops::ChooseBranch(
+        withElse, top_ - base_,
+        [this](int index) -> TSLBlock* {
+          const Slot& slot = slots_[top_ - 1 - index];
+          if (slot.kind != Kind::kObject || slot.object == nullptr || !slot.object->HasKind(kSLKindBlock))
+            return nullptr;
+          return static_cast<TSLBlock*>(slot.object);
+        },
+        [this](int index, bool& value) { return BooleanAt(index, value); });
     if (branch.verdict == slops::TSLBranch::Verdict::kNone) {
       chosen = nullptr;
       return true;
@@ -152,19 +160,6 @@ class TSLQuickOperands {
     }
     return true;
   }
-  // The entries held here as ChooseBranch reads them.
-  struct Held {
-    const TSLQuickOperands& quick;
-    int Count() const { return quick.top_ - quick.base_; }
-    bool BlockAt(int index, TSLBlock*& block) const {
-      const Slot& slot = quick.slots_[quick.top_ - 1 - index];
-      if (slot.kind != Kind::kObject || slot.object == nullptr || !slot.object->HasKind(kSLKindBlock)) return false;
-      block = static_cast<TSLBlock*>(slot.object);
-      return true;
-    }
-    bool TruthAt(int index, bool& value) const { return quick.BooleanAt(index, value); }
-  };
-
   TSLStack& stack_;
   // The stack's count, which only Take and Flush change while this exists.
   int stackCount_;
