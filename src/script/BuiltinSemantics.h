@@ -76,13 +76,14 @@ inline bool InlineOrder(TSLInlineOp op, int64_t a, int64_t b) {
 // What if (withElse false) or ifelse does with its operands, the block(s)
 // on top and the condition below them: the block to run, none (a false if),
 // or the first operand, in the procedure's order of checks, that is
-// missing or of the wrong class.
+// missing or of the wrong class. Small enough to come back in registers.
 struct TSLBranch {
-  enum class Verdict : uint8_t { kRun, kNone, kMissing, kWrongClass };
+  enum class Verdict : uint8_t { kNone, kRun, kMissing, kNotABlock, kNotATruth };
+  TSLBlock* block = nullptr;  // kRun: a block as the operand's class test takes it (procedures too)
+  int place = 0;              // kMissing: the operands needed; otherwise the wrong one's place (0: the top)
   Verdict verdict = Verdict::kNone;
-  TSLBlock* block = nullptr;        // kRun: a block as the operand's class test takes it (procedures too)
-  int index = 0;                    // kMissing: the operands needed; kWrongClass: its place (0: the top)
-  const char* expected = nullptr;   // kWrongClass: the class it should be
+  // The class that the operand at place should have been.
+  const char* Expected() const { return verdict == Verdict::kNotABlock ? "TSLBlock" : "TSLBoolean"; }
 };
 // Of count operands on the stack, blockAt(place) answers the block at that
 // place (0: the top) or nullptr for another class, and truthAt(place,
@@ -92,16 +93,16 @@ TSLBranch ChooseBranch(bool withElse, int count, BlockAt blockAt, TruthAt truthA
   using Verdict = TSLBranch::Verdict;
   const int needed = OperandsOf(withElse ? TSLInlineOp::kIfElse : TSLInlineOp::kIf);
   TSLBlock* blocks[2] = {nullptr, nullptr};
-  for (int i = 0; i < needed; ++i) {
-    if (count <= i) return {Verdict::kMissing, nullptr, i + 1, nullptr};
-    if (i < needed - 1 && (blocks[i] = blockAt(i)) == nullptr) return {Verdict::kWrongClass, nullptr, i, "TSLBlock"};
+  for (int i = 0; i < needed - 1; ++i) {
+    if (count <= i) return {nullptr, i + 1, Verdict::kMissing};
+    if ((blocks[i] = blockAt(i)) == nullptr) return {nullptr, i, Verdict::kNotABlock};
   }
+  if (count < needed) return {nullptr, needed, Verdict::kMissing};
   bool condition = false;
-  if (!truthAt(needed - 1, condition)) return {Verdict::kWrongClass, nullptr, needed - 1, "TSLBoolean"};
+  if (!truthAt(needed - 1, condition)) return {nullptr, needed - 1, Verdict::kNotATruth};
   // ifelse: the block below the top runs when the condition holds.
   TSLBlock* chosen = withElse ? blocks[condition ? 1 : 0] : (condition ? blocks[0] : nullptr);
-  if (chosen == nullptr) return {};
-  return {Verdict::kRun, chosen, 0, nullptr};
+  return {chosen, 0, chosen != nullptr ? Verdict::kRun : Verdict::kNone};
 }
 
 // Drops count operands (1 to 3, which the caller has read) and puts a T

@@ -39,9 +39,10 @@ void Conditional(TSLContextImplementation& c, const TSLBuiltinProcedure& s) {
   const int operands = OperandsOf(withElse ? TSLInlineOp::kIfElse : TSLInlineOp::kIf);
   switch (branch.verdict) {
     case TSLBranch::Verdict::kMissing:
-      Underflow(c, s, branch.index);
-    case TSLBranch::Verdict::kWrongClass:
-      WrongClass(s, branch.expected, Any(c, s, branch.index));
+      Underflow(c, s, branch.place);
+    case TSLBranch::Verdict::kNotABlock:
+    case TSLBranch::Verdict::kNotATruth:
+      WrongClass(s, branch.Expected(), Any(c, s, branch.place));
     case TSLBranch::Verdict::kNone:
       Drop(c, operands);
       return;

@@ -43,17 +43,18 @@ class TSLQuickOperands {
   // which the procedure itself then meets.
   bool Run(TSLInlineOp op) {
     using Op = TSLInlineOp;
-    if (!Hold(slops::OperandsOf(op))) return false;
     switch (op) {
       case Op::kPop:
+        if (!Hold(slops::OperandsOf(Op::kPop))) return false;
         Drop(1);
         return true;
       case Op::kExch:
+        if (!Hold(slops::OperandsOf(Op::kExch))) return false;
         std::swap(slots_[top_ - 1], slots_[top_ - 2]);
         return true;
       case Op::kDup: {
         int64_t value = 0;
-        if (Full() || !IntegerAt(0, value)) return false;
+        if (Full() || !Hold(slops::OperandsOf(Op::kDup)) || !IntegerAt(0, value)) return false;
         Slot& slot = slots_[top_++];
         slot.kind = Kind::kInteger;
         slot.integer = value;
@@ -146,9 +147,10 @@ class TSLQuickOperands {
     value = static_cast<const TSLBoolean*>(slot.object)->GetValue();
     return true;
   }
+  // add, sub and the order comparisons, which all take two operands.
   bool Binary(TSLInlineOp op) {
     int64_t a = 0, b = 0;
-    if (!IntegerAt(1, a) || !IntegerAt(0, b)) return false;
+    if (!Hold(slops::OperandsOf(TSLInlineOp::kAdd)) || !IntegerAt(1, a) || !IntegerAt(0, b)) return false;
     Drop(2);
     Slot& slot = slots_[top_++];
     if (slops::IsInlineArithmetic(op)) {

@@ -1,7 +1,6 @@
 #include "script/SLBuiltins.h"
 
 #include <limits>
-#include <utility>
 
 #include "runtime/Exception.h"
 #include "script/SLDictionary.h"
