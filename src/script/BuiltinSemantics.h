@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "script/SLArray.h"
+#include "script/SLRef.h"
 #include "script/Scalars.h"
 
 // The built-ins that the run loop does itself for their commonest operands
@@ -105,7 +106,7 @@ TSLBranch ChooseBranch(bool withElse, int count, BlockAt blockAt, TruthAt truthA
   return {chosen, 0, chosen != nullptr ? Verdict::kRun : Verdict::kNone};
 }
 
-// Drops count operands (1 to 3, which the caller has read) and puts a T
+// Drops count operands (which the caller has read) and puts a T
 // holding value in their place. When the deepest of them is already exactly
 // a T that only the stack holds (no other holder, no debug information), it
 // takes the value in place instead: nobody can tell the difference, and the
@@ -126,7 +127,15 @@ void ReplaceWith(TSLStack& stack, int count, V value) {
     for (int i = 1; i < count; ++i) stack.DropTop();
     return;
   }
-  stack.ReplaceTop(count, T::New(value));
+  // The stack's own replacement takes up to three; the bound also spares
+  // the common case a call to copy the operands it releases.
+  if (count <= 3) {
+    stack.ReplaceTop(count, T::New(value));
+    return;
+  }
+  TSLRef<TSLObject> result(T::New(value));
+  for (int i = 0; i < count; ++i) stack.DropTop();
+  stack.Push(result.get());
 }
 inline void ReplaceInt(TSLStack& stack, int count, int64_t value) { ReplaceWith<TSLLongint>(stack, count, value); }
 inline void ReplaceReal(TSLStack& stack, int count, double value) { ReplaceWith<TSLDouble>(stack, count, value); }

@@ -376,23 +376,22 @@ bool TSLContextImplementation::RunInline(const TSLBuiltinProcedure& procedure, T
   const Op op = procedure.InlineOp();
   const std::vector<TSLObject*>& entries = operands.Entries();
   const size_t count = entries.size();
-  if (count < static_cast<size_t>(slops::OperandsOf(op))) return false;
-  switch (op) {
-    case Op::kPop:
+  if (op == Op::kPop || op == Op::kDup) {
+    if (count < static_cast<size_t>(slops::OperandsOf(op))) return false;
+    if (op == Op::kPop) {
       operands.DropTop();
       return true;
-    case Op::kExch:
-      operands.ExchangeTop();
-      return true;
-    case Op::kDup: {
-      TSLObject* top = entries[count - 1];
-      if (top == nullptr || !top->HasKind(kSLKindLongint) || count >= static_cast<size_t>(kMaxOperandDepth))
-        return false;
-      operands.Push(TSLLongint::New(static_cast<TSLLongint*>(top)->GetInteger()));
-      return true;
     }
-    default:
-      break;
+    TSLObject* top = entries[count - 1];
+    if (top == nullptr || !top->HasKind(kSLKindLongint) || count >= static_cast<size_t>(kMaxOperandDepth)) return false;
+    operands.Push(TSLLongint::New(static_cast<TSLLongint*>(top)->GetInteger()));
+    return true;
+  }
+  // exch and the integer built-ins below take two.
+  if (count < static_cast<size_t>(slops::OperandsOf(Op::kExch))) return false;
+  if (op == Op::kExch) {
+    operands.ExchangeTop();
+    return true;
   }
   const bool arithmetic = slops::IsInlineArithmetic(op);
   if (!arithmetic && !slops::IsInlineOrder(op)) return false;
