@@ -13,6 +13,7 @@ class TMxMessageDispatcher;
 class TMxMessagePool;
 class TMxScheduler;
 class TProgramRegistry;
+class TSLDictionary;
 
 // The log windows' manager; every log window joins the main form's window
 // list while it is open.

@@ -18,7 +18,6 @@ class ILogWindowFactory;
 class IMainLoopHost;
 class IUserNotifier;
 struct IClipboard;
-class TSLDictionary;
 
 struct TProgramContext {
   TProgramServices services;
@@ -41,9 +40,8 @@ struct TProgramContext {
   // A script task started or ended.
   std::function<void()> scriptsChanged;
 
-  // The configuration's "COMMUNICATION" directory (owned by the program
-  // registry) and the drive-side values settled from it and the options.
-  TSLDictionary* communication = nullptr;
+  // The drive-side values that start-up settles from the options and the
+  // configuration's "COMMUNICATION" directory.
   uint32_t baudRate = 38400;
   uint16_t talkServerNode = 0;
   uint16_t talkServerDomain = 0;
