@@ -28,8 +28,11 @@ TMainForm::TMainForm(TMainFormPorts ports, std::vector<std::string> args, std::s
   program_.windowClosed = [this](IAppWindow& window) { UnregisterWindow(window); };
   program_.scriptsChanged = [this] { ScriptsChanged(); };
   // Found when a script is run, so that one handed in before (tests) is kept.
-  scripts_.run = [this](const std::string& fileName, bool debug) {
-    program_.services.Need<TScriptTaskManager>("RunScript", "script task manager").RunFile(fileName, debug);
+  scripts_.run = [this](const std::string& fileName, bool debug, TScriptStarter::TOnEnd onEnd) {
+    std::function<void(bool, const std::string&)> ended;
+    if (onEnd) ended = [onEnd = std::move(onEnd)](bool failed, const std::string&) { onEnd(failed); };
+    program_.services.Need<TScriptTaskManager>("RunScript", "script task manager")
+        .RunFile(fileName, debug, std::move(ended));
   };
   scripts_.runningCount = [this] {
     const TScriptTaskManager* tasks = program_.services.Find<TScriptTaskManager>();
@@ -178,7 +181,7 @@ void TMainForm::CloseMainForm() {
     DebugError(e.what());
     ports_.notifier.Message(e.what(), MsgKind::Error);
   }
-  ports_.loop.Quit(0);
+  ports_.loop.Quit(ExitStatus());
 }
 
 void TMainForm::RegisterWindow(IAppWindow& window) {
@@ -201,13 +204,25 @@ void TMainForm::DeferAction(std::function<void()> call) {
   actions_->Enqueue(0, [call = std::move(call)](int) { call(); });
 }
 
-void TMainForm::RunScript(const std::string& fileName, bool debug) {
+void TMainForm::RunScript(const std::string& fileName, bool debug) { StartScriptTask(fileName, debug, nullptr); }
+
+bool TMainForm::StartScriptTask(const std::string& fileName, bool debug, TScriptStarter::TOnEnd onEnd) {
   try {
     if (!scripts_.run) throw Exception("RunScript: no script task manager to run " + fileName);
-    scripts_.run(fileName, debug);
+    scripts_.run(fileName, debug, std::move(onEnd));
+    return true;
   } catch (const std::exception& e) {
     ports_.notifier.Message(e.what(), MsgKind::Error);
+    return false;
   }
+}
+
+// A start script that cannot start counts as failed.
+void TMainForm::RunStartScript(const std::string& fileName, bool debug) {
+  const bool started = StartScriptTask(fileName, debug, [this](bool failed) {
+    if (failed) startScriptFailed_ = true;
+  });
+  if (!started) startScriptFailed_ = true;
 }
 
 void TMainForm::ScriptsChanged() {
@@ -232,7 +247,7 @@ void TMainForm::QueueStartActions() {
     if (commandLine_.Has("NoAuto")) return;
     const std::filesystem::path exe(program_.executablePath);
     const std::string autoScript = program_.programDir + exe.stem().string() + ".sct";
-    if (platform::IsRegularFile(autoScript)) RunScript(autoScript, false);
+    if (platform::IsRegularFile(autoScript)) RunStartScript(autoScript, false);
     ++startScriptCount_;
     mainSignal_->SetState(true);
   });
@@ -245,10 +260,12 @@ void TMainForm::QueueStartActions() {
     const std::string dir = std::filesystem::path(fullName).parent_path().string();
     if (!dir.empty() && chdir(dir.c_str()) != 0)
       DebugWarning("Can't change to directory " + dir + ": " + std::strerror(errno));
-    if (platform::IsRegularFile(fullName))
-      RunScript(fullName, commandLine_.Has("Debug"));
-    else
+    if (platform::IsRegularFile(fullName)) {
+      RunStartScript(fullName, commandLine_.Has("Debug"));
+    } else {
       DebugWarning("Script file " + fullName + " not found");  // still counted: a headless program closes
+      startScriptFailed_ = true;
+    }
     ++startScriptCount_;
     mainSignal_->SetState(true);
   });

@@ -52,8 +52,10 @@ struct TMainFormPorts {
 };
 
 // Starts script files as script tasks; the script task manager provides it.
+// onEnd (may be empty) hears whether the script failed or was aborted.
 struct TScriptStarter {
-  std::function<void(const std::string& fileName, bool debug)> run;
+  using TOnEnd = std::function<void(bool failed)>;
+  std::function<void(const std::string& fileName, bool debug, TOnEnd onEnd)> run;
   std::function<int()> runningCount;
 };
 
@@ -141,6 +143,10 @@ class TMainForm {
   uint16_t TalkServerNode() const { return program_.talkServerNode; }
   TTalkServer& TalkServer() const;
   int StartScriptCount() const { return startScriptCount_; }
+  // Without windows the exit status says how the start scripts ended: 2
+  // once one failed, was aborted, could not start or was not found.
+  bool StartScriptFailed() const { return startScriptFailed_; }
+  int ExitStatus() const { return commandLine_.Has("NoForm") && startScriptFailed_ ? 2 : 0; }
   const std::vector<std::pair<std::string, IAppWindow*>>& WindowList() const { return windowList_; }
   // The open windows (sorted, numbered) and the tool windows, for the
   // active module tree window's "&Window" and "&View" menus.
@@ -171,6 +177,9 @@ class TMainForm {
   void HousekeepingStep(TMxTask& task);
   void OpenMainWindow();
   void QueueStartActions();
+  void RunStartScript(const std::string& fileName, bool debug);
+  // False (after showing why) when the script could not start.
+  bool StartScriptTask(const std::string& fileName, bool debug, TScriptStarter::TOnEnd onEnd);
   int ExpectedStartScripts() const;
   int RunningScripts() const { return scripts_.runningCount ? scripts_.runningCount() : 0; }
 
@@ -201,6 +210,7 @@ class TMainForm {
   TMxTaskPtr housekeeping_;
   uint8_t mainState_ = msStart;
   int startScriptCount_ = 0;
+  bool startScriptFailed_ = false;
   std::vector<std::pair<std::string, IAppWindow*>> windowList_;
   TMenuList windowMenu_{true, true};
   TMenuList toolMenu_{false, false};

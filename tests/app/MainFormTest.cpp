@@ -43,7 +43,7 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
 
 TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {
   Create({"-NoForm", "-Script:missing.sct"});
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), 2) << "a start script that is not there has not succeeded";
   EXPECT_EQ(form->StartScriptCount(), 2);
   EXPECT_TRUE(notifier.messages.empty());
 }
@@ -130,8 +130,9 @@ TEST_F(MainForm, StartScriptsRunFromTheProgramDirectoryAndTheCommandLine) {
   std::filesystem::current_path(dir);
   std::vector<std::pair<std::string, bool>> started;
   Create({"-NoForm", "-Script:scripts/Job.sct", "-Debug"});
-  form->SetScriptStarter({[&](const std::string& file, bool debug) { started.emplace_back(file, debug); },
-                          [] { return 0; }});
+  form->SetScriptStarter(
+      {[&](const std::string& file, bool debug, TScriptStarter::TOnEnd) { started.emplace_back(file, debug); },
+       [] { return 0; }});
   EXPECT_EQ(Run(), 0);
   ASSERT_EQ(started.size(), 2u);
   EXPECT_EQ(started[0], std::make_pair((dir / "dravoneth.sct").string(), false));
@@ -142,10 +143,41 @@ TEST_F(MainForm, StartScriptsRunFromTheProgramDirectoryAndTheCommandLine) {
 TEST_F(MainForm, ScriptThatCannotStartIsReportedAndCounted) {
   std::ofstream(dir / "dravoneth.sct") << "% auto\n";
   Create({"-NoForm"});
-  form->SetScriptStarter({[](const std::string&, bool) { throw Exception("TScriptTask.Load: bad script"); },
-                          [] { return 0; }});
-  EXPECT_EQ(Run(), 0);
+  form->SetScriptStarter(
+      {[](const std::string&, bool, TScriptStarter::TOnEnd) { throw Exception("TScriptTask.Load: bad script"); },
+       [] { return 0; }});
+  EXPECT_EQ(Run(), 2) << "a start script that cannot start has failed";
   EXPECT_EQ(notifier.messages, (std::vector<std::string>{"TScriptTask.Load: bad script"}));
+}
+
+// A station that runs the program headless reads from the exit status how
+// its start scripts ended; the windowed program closes with 0 whatever they did.
+TEST_F(MainForm, HeadlessExitStatusSaysWhetherEveryStartScriptSucceeded) {
+  std::ofstream(dir / "dravoneth.sct") << "% auto\n";
+  std::ofstream(dir / "Job.sct") << "% job\n";
+  const struct {
+    std::vector<std::string> args;
+    bool autoFails, jobFails;
+    int status;
+  } cases[] = {
+      {{"-NoForm", "-Script:Job.sct"}, false, false, 0},
+      {{"-NoForm", "-Script:Job.sct"}, false, true, 2},
+      {{"-NoForm", "-Script:Job.sct"}, true, false, 2},
+      {{"-NoForm"}, true, false, 2},
+      {{"-NoForm", "-NoAuto", "-Script:Job.sct"}, true, false, 0},
+      {{"-Script:Job.sct"}, true, true, 0},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::current_path(dir);
+    shell.hasWindows = false;  // the windowed program then closes at once
+    Create(c.args);
+    form->SetScriptStarter({[&c](const std::string& file, bool, TScriptStarter::TOnEnd onEnd) {
+                              onEnd(file.ends_with("Job.sct") ? c.jobFails : c.autoFails);
+                            },
+                            [] { return 0; }});
+    EXPECT_EQ(Run(), c.status) << ::testing::PrintToString(c.args) << " auto fails " << c.autoFails
+                               << " job fails " << c.jobFails;
+  }
 }
 
 TEST(DeviceNaming, FirstFreeNumberFromCountPlusOne) {

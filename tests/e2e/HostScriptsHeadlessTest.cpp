@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "tests/drivesim/SimulatorProcess.h"
 #include "tests/e2e/ProcessKit.h"
@@ -216,6 +218,47 @@ TEST_F(HeadlessScripts, CommExchangesFramesOnASerialLine) {
             "'not yet implemented' ] ");
   EXPECT_TRUE(line.Log("BAUD").empty());
   EXPECT_EQ(line.LogData("RX"), (std::vector<std::string>(3, "10 00 10 00")));
+}
+
+
+// A station commissions drives by script and reads the verdict from the
+// exit status: 0 when the script found the drive as it expected, 2 when it
+// raised, also when the drive's line went away under it.
+class ScriptVerdict : public HeadlessScripts {
+ protected:
+  ChildProgram Start(const std::string& body) {
+    std::ofstream(dir / "check.sct") << "[B " << kPrologue << "/t 'Box1' TalkInterface def " << body << " ]\n";
+    return ChildProgram(kProgram, {"-NoForm", "-NoAuto", "-Script:" + (dir / "check.sct").string()},
+                        {"DRAVONETH_PORTMAP=COM1=" + sim.Link()});
+  }
+};
+
+// The word at 0x1004 must be 0x4321.
+const std::string kCheckWord =
+    "4100 t.ReadMemory t.GetResult 0 ne [B 'no answer' raisese ] if "
+    "t.GetData 17185 ne [B 'unexpected word' raisese ] if";
+
+TEST_F(ScriptVerdict, ExitStatusSaysWhetherTheDriveWasAsExpected) {
+  ASSERT_EQ(sim.Control("poke 0x1004 2143"), "OK");
+  {
+    ChildProgram p = Start(kCheckWord);
+    EXPECT_EQ(p.Wait(20000), 0) << p.Stderr();
+  }
+  ASSERT_EQ(sim.Control("poke 0x1004 0000"), "OK");
+  ChildProgram p = Start(kCheckWord);
+  EXPECT_EQ(p.Wait(20000), 2) << p.Stderr();
+  EXPECT_NE(p.Stderr().find("unexpected word"), std::string::npos) << p.Stderr();
+}
+
+TEST_F(ScriptVerdict, ALineLostDuringTheScriptFailsIt) {
+  ChildProgram p = Start("100000 [B 4100 t.ReadMemory t.GetResult 0 ne [B 'drive line lost' raisese ] if ] repeat");
+  // Gone for good once the script is reading (the simulator answers only
+  // when the line is back, so the answer is not waited for).
+  for (int i = 0; i < 200 && CountRx("10 04 10 00") < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_GE(CountRx("10 04 10 00"), 3u) << p.Stderr();
+  sim.ControlOnce("hangup 600000", 100);
+  EXPECT_EQ(p.Wait(20000), 2) << p.Stderr();
+  EXPECT_NE(p.Stderr().find("drive line lost"), std::string::npos) << p.Stderr();
 }
 
 }  // namespace

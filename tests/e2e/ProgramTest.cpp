@@ -49,11 +49,12 @@ TEST(Program, ProgramDirectoryIsThatOfTheExecutable) {
   fs::copy(installed / "Archives", dir / "Archives",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   fs::copy_file(installed / "ViewConfig.ini", dir / "ViewConfig.ini", fs::copy_options::overwrite_existing);
-  std::ofstream(dir / "dravoneth.sct") << "% the automatic script\n";
-  std::ofstream(dir / "elsewhere" / "dravoneth.sct") << "% not this one\n";
+  std::ofstream(dir / "dravoneth.sct") << "[B 'the automatic script ran' log ]\n";
+  std::ofstream(dir / "elsewhere" / "dravoneth.sct") << "[B 'the wrong one ran' log ]\n";
   ChildProgram p((dir / "dravoneth").string(), {"-NoForm"}, {}, (dir / "elsewhere").string());
-  EXPECT_EQ(p.Wait(5000), 0);
-  EXPECT_NE(p.Stderr().find((dir / "dravoneth.sct").string()), std::string::npos) << p.Stderr();
+  EXPECT_EQ(p.Wait(5000), 0) << p.Stderr();
+  EXPECT_NE(p.Stderr().find("***INFO: the automatic script ran"), std::string::npos) << p.Stderr();
+  EXPECT_EQ(p.Stderr().find("the wrong one ran"), std::string::npos) << p.Stderr();
   EXPECT_EQ(p.Stderr().find("elsewhere"), std::string::npos) << p.Stderr();
   fs::remove_all(dir);
 }

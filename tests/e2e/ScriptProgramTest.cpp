@@ -39,11 +39,11 @@ TEST_F(ScriptProgram, HeadlessProgramRunsItsScriptAndClosesWhenItHasEnded) {
 }
 
 // A failing script is reported on the debug log, and the program still
-// closes.
+// closes, with the status that says a start script failed.
 TEST_F(ScriptProgram, FailingScriptIsLoggedAndTheProgramCloses) {
   const std::string script = Write("bad.sct", "[B 'ran' log nosuch ]\n");
   ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-Script:" + script});
-  EXPECT_EQ(p.Wait(10000), 0) << p.Stderr();
+  EXPECT_EQ(p.Wait(10000), 2) << p.Stderr();
   EXPECT_NE(p.Stderr().find("***INFO: ran"), std::string::npos) << p.Stderr();
   EXPECT_NE(p.Stderr().find("Runtime error: object with name 'nosuch' not found"), std::string::npos)
       << p.Stderr();
@@ -72,15 +72,16 @@ TEST_F(ScriptProgram, DebugOptionWithoutWindowsRunsWithDebugInformation) {
   const std::string script = Write("dbg.sct", "[B 'file://" + (dir_ / "out.stx").string() +
                                                   "' 6 7 mul saveobj\n  nosuch\n]\n");
   ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-Debug", "-Script:" + script});
-  EXPECT_EQ(p.Wait(10000), 0) << p.Stderr();
+  EXPECT_EQ(p.Wait(10000), 2) << p.Stderr();
   EXPECT_NE(Read("out.stx").find("42"), std::string::npos) << p.Stderr();
   EXPECT_NE(p.Stderr().find("[dbg.sct, 2] Runtime error: object with name 'nosuch' not found"), std::string::npos)
       << p.Stderr();
 }
 
+// The program closes, and says that its script did not run.
 TEST_F(ScriptProgram, MissingScriptStillLetsTheProgramClose) {
   ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-Script:" + (dir_ / "none.sct").string()});
-  EXPECT_EQ(p.Wait(10000), 0) << p.Stderr();
+  EXPECT_EQ(p.Wait(10000), 2) << p.Stderr();
   EXPECT_NE(p.Stderr().find("Script file " + (dir_ / "none.sct").string() + " not found"), std::string::npos)
       << p.Stderr();
 }

@@ -84,10 +84,12 @@ void TScriptTaskManager::ScriptsChanged() {
   if (onScriptsChanged_) onScriptsChanged_();
 }
 
-void TScriptTaskManager::RunFile(const std::string& fileName, bool debug) {
+void TScriptTaskManager::RunFile(const std::string& fileName, bool debug,
+                                 std::function<void(bool failed, const std::string& message)> onEnd) {
   TScriptStart start;
   start.ScriptName = fileName;
   start.Debug = debug;
+  start.OnEnd = std::move(onEnd);
   StartScriptTask(start, false);
 }
 

@@ -54,8 +54,10 @@ class TScriptTaskManager : public IScriptStarter {
   const TScrViewFactory& DebuggerViewFactory() const { return viewFactory_; }
 
   // Starts a script file as a self-freeing task; a failure to load or start
-  // raises and runs nothing.
-  void RunFile(const std::string& fileName, bool debug);
+  // raises and runs nothing. onEnd (may be empty) hears on the main
+  // scheduler whether the task failed or was aborted, with its message.
+  void RunFile(const std::string& fileName, bool debug,
+               std::function<void(bool failed, const std::string& message)> onEnd = nullptr);
 
   uint64_t StartScript(TScriptStart start) override;
   void Unbind(uint64_t ticket) override;
