@@ -8,7 +8,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 
-#include "tests/app/ModelTestKit.h"
+#include "tests/app/model/ModelTestKit.h"
 #include "tests/ui/QtApp.h"
 #include "ui/tree/QtTreeControl.h"
 #include "ui/tree/QtViewControl.h"

@@ -14,7 +14,7 @@
 #include "app/model/MenuList.h"
 #include "app/model/ModelItem.h"
 #include "app/model/ModelManager.h"
-#include "tests/app/ModelTestKit.h"
+#include "tests/app/model/ModelTestKit.h"
 #include "tests/ui/QtApp.h"
 #include "ui/tree/TreeAppWindow.h"
 

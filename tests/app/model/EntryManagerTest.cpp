@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "tests/app/ModelTestKit.h"
+#include "tests/app/model/ModelTestKit.h"
 
 namespace {
 

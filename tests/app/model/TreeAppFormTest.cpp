@@ -5,7 +5,7 @@
 
 #include "app/model/TreeAppForm.h"
 #include "runtime/Exception.h"
-#include "tests/app/ModelTestKit.h"
+#include "tests/app/model/ModelTestKit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "app/log/DebugManager.h"
-#include "tests/app/ModelTestKit.h"
+#include "tests/app/model/ModelTestKit.h"
 
 namespace {
 

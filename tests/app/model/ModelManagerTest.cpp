@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/Exception.h"
-#include "tests/app/ModelTestKit.h"
+#include "tests/app/model/ModelTestKit.h"
 
 namespace {
 
