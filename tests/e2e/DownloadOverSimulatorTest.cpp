@@ -5,7 +5,11 @@
 // success.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -110,6 +114,22 @@ class Download : public MainFormFixture {
     EXPECT_EQ(wrong, 0u) << "of " << expected.size() << " bytes from " << first;
   }
 
+  // A toolchain command run in the test directory; its exit status.
+  int Tool(const std::string& command) const {
+    const int status = std::system(("cd '" + dir.string() + "' && " + command).c_str());
+    return status == -1 ? -1 : WEXITSTATUS(status);
+  }
+  // count bytes of a pattern, as a binary image.
+  void WriteBinary(const std::string& name, size_t count) const {
+    std::string bytes;
+    for (size_t i = 0; i < count; ++i) bytes += static_cast<char>(i * 7 + 3);
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  bool DebugLogHas(const std::string& text) const {
+    return std::any_of(debugSink.lines.begin(), debugSink.lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+
   simtest::SimulatorProcess sim;
 };
 
@@ -158,20 +178,62 @@ TEST_F(Download, FailedBlockOrVerifyIsReportedAndTheNextDownloadWorks) {
       << "only the last download reports success";
 }
 
+// Files as toolchains write them, not by hand: objcopy gives a binary placed
+// in flash and a program linked to a flash address, and ends each with the
+// address the program starts at (type 03, or 05 above 1 MiB), which the
+// download shows and otherwise ignores.
+TEST_F(Download, ToolchainHexFilesLandInFlash) {
+  WriteBinary("image.bin", 600);
+  ASSERT_EQ(Tool(DV_OBJCOPY " -I binary -O ihex --change-addresses 0x20000 image.bin image.h86"), 0);
+  std::ofstream(dir / "program.c") << "const unsigned char table[300] = {1, 2, 3};\nvoid _start(void) {}\n";
+  ASSERT_EQ(Tool(DV_COMPILER " -x c -Os -nostdlib -static -Wl,-Ttext=0x30000 -Wl,--section-start=.rodata=0x30200 "
+                             "program.c -o program.elf"),
+            0);
+  ASSERT_EQ(Tool(DV_OBJCOPY " -O ihex -j .text -j .rodata --set-start 0x10030000 program.elf program.h86"), 0);
+  const auto image = HexBytes(dir / "image.h86"), program = HexBytes(dir / "program.h86");
+  ASSERT_EQ(image.size(), 600u);
+  ASSERT_GE(program.size(), 300u);
+  // objcopy ends its lines with CR LF; the same image with LF alone and in
+  // lower case, as other tools write it, must do as well.
+  {
+    std::ifstream in(dir / "image.h86");
+    std::ofstream out(dir / "image-lf.h86", std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+      out << line << "\n";
+    }
+  }
+
+  const auto endings = RunDownloads({dir / "image-lf.h86", dir / "image.h86", dir / "program.h86"});
+  ASSERT_EQ(endings.size(), 3u);
+  for (const std::string& ending : endings) EXPECT_NE(ending.find("Download complete"), std::string::npos) << ending;
+  ExpectFlashHolds(image);
+  ExpectFlashHolds(program);
+  EXPECT_TRUE(DebugLogHas("Start address $020000 in the file ignored"));
+  EXPECT_TRUE(DebugLogHas("Start address $10030000 in the file ignored"));
+}
+
 TEST_F(Download, BadFilesFailBeforeTheDriveIsTouched) {
   const fs::path checksum = dir / "bad.h86", outside = dir / "outside.h86", truncated = dir / "cut.h86";
+  const fs::path unknown = dir / "unknown.h86", beyond = dir / "beyond.h86";
   std::ofstream(checksum) << ":020000040001F9\n:0420000011223344FF\n:00000001FF\n";
   std::ofstream(outside) << ":020000040006F4\n:040000001122334452\n:00000001FF\n";
   std::ofstream(truncated) << ":020000040001F9\n:042000001122334432\n";
-  const auto endings = RunDownloads({checksum, outside, truncated}, [&](size_t index) {
+  std::ofstream(unknown) << ":020000040001F9\n:00000006FA\n:00000001FF\n";  // type 06: no such record
+  WriteBinary("beyond.bin", 64);
+  ASSERT_EQ(Tool(DV_OBJCOPY " -I binary -O ihex --change-addresses 0x4FFF0 beyond.bin beyond.h86"), 0);
+  const auto endings = RunDownloads({checksum, outside, truncated, unknown, beyond}, [&](size_t index) {
     if (index == 0) {
       EXPECT_EQ(sim.Control("mark before"), "OK");
     }
   });
-  ASSERT_EQ(endings.size(), 3u);
+  ASSERT_EQ(endings.size(), 5u);
   EXPECT_NE(endings[0].find("bad.h86, line 2: checksum error"), std::string::npos) << endings[0];
   EXPECT_NE(endings[1].find("data at $060000 to $060003 lies outside the flash"), std::string::npos) << endings[1];
   EXPECT_NE(endings[2].find("cut.h86, line 2: no end record"), std::string::npos) << endings[2];
+  EXPECT_NE(endings[3].find("unknown.h86, line 2: unsupported record type"), std::string::npos) << endings[3];
+  EXPECT_NE(endings[4].find("data at $04FFF0 to $05002F lies outside the flash"), std::string::npos) << endings[4];
   const auto log = sim.Log();
   const auto mark = std::find_if(log.begin(), log.end(),
                                  [](const std::string& l) { return l.find("MARK before") != std::string::npos; });
