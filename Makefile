@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps configure build run test sanitize asan tsan fuzz bench clean
+.PHONY: all deps configure build build-run run test sanitize asan tsan fuzz bench clean
 
 all: build
 
@@ -28,13 +28,19 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What `make run` starts, and nothing more: the program, the simulator, the
+# tools and the installation data. `make test` builds the tests and benchmarks.
+RUN_TARGETS := dravoneth drivesim sltool dv_data
+build-run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The drive simulator and the program with COM1 mapped to it: with a display
 # the program's windows, without one the program headless with the demo
 # script, which prints drive parameters once the login is done and ends.
-run: build
+run: build-run
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  tools/run-with-simulator.sh $(BUILD); \
 	else \
@@ -71,6 +77,7 @@ fuzz:
 # Ghostscript for the interpreter benchmark's.
 bench:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) nlohmann-json3-dev rapidjson-dev ghostscript"
+	cmake -S . -B $(BUILD) -G Ninja  # finds libraries installed since the last configure
 	@$(MAKE) --no-print-directory build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
 

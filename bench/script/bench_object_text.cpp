@@ -31,11 +31,11 @@
 #include "script/Scalars.h"
 #include "script/StreamDecoder.h"
 
-#if __has_include(<nlohmann/json.hpp>)
+#if DV_BENCH_WITH_NLOHMANN_JSON
 #include <nlohmann/json.hpp>
 #define DV_BENCH_NLOHMANN 1
 #endif
-#if __has_include(<rapidjson/document.h>)
+#if DV_BENCH_WITH_RAPIDJSON
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
