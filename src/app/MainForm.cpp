@@ -110,30 +110,30 @@ void TMainForm::StartMainTask() {
 }
 
 TMxScheduler& TMainForm::MainScheduler() const {
-  return program_.services.Need<TMxScheduler>("TMainForm", "main scheduler");
+  return Manager<TMxScheduler>("main scheduler");
 }
 TDeviceManager& TMainForm::DeviceManager() const {
-  return program_.services.Need<TDeviceManager>("TMainForm", "device manager");
+  return Manager<TDeviceManager>("device manager");
 }
-TTalkClient& TMainForm::TalkClient() const { return program_.services.Need<TTalkClient>("TMainForm", "talk client"); }
-TTalkServer& TMainForm::TalkServer() const { return program_.services.Need<TTalkServer>("TMainForm", "talk server"); }
+TTalkClient& TMainForm::TalkClient() const { return Manager<TTalkClient>("talk client"); }
+TTalkServer& TMainForm::TalkServer() const { return Manager<TTalkServer>("talk server"); }
 TLogWindowManager& TMainForm::LogWindowManager() const {
-  return program_.services.Need<TLogWindowManager>("TMainForm", "log window manager");
+  return Manager<TLogWindowManager>("log window manager");
 }
 TCommPortManager& TMainForm::CommPortManager() const {
-  return program_.services.Need<TCommPortManager>("TMainForm", "serial port manager");
+  return Manager<TCommPortManager>("serial port manager");
 }
 TStorageManager& TMainForm::StorageManager() const {
-  return program_.services.Need<TStorageManager>("TMainForm", "storage manager");
+  return Manager<TStorageManager>("storage manager");
 }
 TScriptTaskManager& TMainForm::ScriptTaskManager() const {
-  return program_.services.Need<TScriptTaskManager>("TMainForm", "script task manager");
+  return Manager<TScriptTaskManager>("script task manager");
 }
 TUnitManager& TMainForm::UnitManager() const {
-  return program_.services.Need<TUnitManager>("TMainForm", "unit manager");
+  return Manager<TUnitManager>("unit manager");
 }
 TProgramRegistry& TMainForm::ProgramRegistry() const {
-  return program_.services.Need<TProgramRegistry>("TMainForm", "program registry");
+  return Manager<TProgramRegistry>("program registry");
 }
 TProgramRegistry& TMainForm::ViewConfigRegistry() const {
   if (configuration_ == nullptr || configuration_->ViewConfigRegistry() == nullptr)
@@ -145,10 +145,9 @@ TSLDictionary* TMainForm::AutoLoginInfo() const { return configuration_ ? config
 TSLDictionary* TMainForm::ViewConfig() const { return configuration_ ? configuration_->ViewConfig() : nullptr; }
 
 void TMainForm::FormClose() {
-  // Start-up failed before both existed: nothing to compare.
-  TUnitManager* units = program_.services.Find<TUnitManager>();
-  if (ViewConfig() == nullptr || units == nullptr) return;
   TSLDictionary* viewConfig = ViewConfig();
+  const TUnitManager* units = program_.services.Find<TUnitManager>();
+  if (viewConfig == nullptr || units == nullptr) return;  // start-up failed before both existed
   const auto stored = [viewConfig](const char* key, const char* fallback) {
     return viewConfig->NameExists(key) ? viewConfig->GetStringWithName(key) : std::string(fallback);
   };

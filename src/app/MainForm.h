@@ -155,6 +155,11 @@ class TMainForm {
   bool Closing() const { return closing_; }
 
  private:
+  // An installed manager; "TMainForm: no <what>" while it is missing.
+  template <class T>
+  T& Manager(const char* what) const {
+    return program_.services.Need<T>("TMainForm", what);
+  }
   // ProgramSubsystems.cpp: the subsystems and the form's own steps, in
   // start-up order.
   void ListSubsystems();

@@ -13,14 +13,11 @@
 #include "script/SLDictionary.h"
 #include "script/StorageManager.h"
 
-TLogWindowSubsystem::~TLogWindowSubsystem() {
-  if (program_ != nullptr) program_->services.Withdraw(manager_.get());
-}
+TLogWindowSubsystem::~TLogWindowSubsystem() = default;
 
 TLogWindowSubsystem::TLogWindowSubsystem() = default;
 
 void TLogWindowSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   manager_ = std::make_unique<TLogWindowManager>(*program.logWindows);
   manager_->OnOpen = [&program](IAppWindow& window) {
     if (program.windowOpened) program.windowOpened(window);
@@ -28,11 +25,10 @@ void TLogWindowSubsystem::Install(TProgramContext& program) {
   manager_->OnClose = [&program](IAppWindow& window) {
     if (program.windowClosed) program.windowClosed(window);
   };
-  program.services.Provide(manager_.get());
+  Provide(program, manager_.get());
 }
 
 TConfigurationSubsystem::~TConfigurationSubsystem() {
-  if (program_ != nullptr) program_->services.Withdraw(programRegistry_.get());
   viewInfo_ = autoLoginInfo_ = viewConfig_ = nullptr;
   viewConfigRegistry_.reset();
   programRegistry_.reset();
@@ -41,14 +37,13 @@ TConfigurationSubsystem::~TConfigurationSubsystem() {
 TConfigurationSubsystem::TConfigurationSubsystem() = default;
 
 void TConfigurationSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   TStorageManager& storage = program.services.Need<TStorageManager>(Name(), "storage manager");
   const TCommandLine* commandLine = program.services.Find<TCommandLine>();
   const std::string iniFile =
       commandLine != nullptr ? commandLine->Value("INIFile").value_or("Orvatek.ini") : "Orvatek.ini";
   programRegistry_ = std::make_unique<TProgramRegistry>(storage);
   programRegistry_->Load("archive://Archives\\Config\\" + iniFile);
-  program.services.Provide(programRegistry_.get());
+  Provide(program, programRegistry_.get());
   viewInfo_ = programRegistry_->GetDirKey("ViewInfo");
   autoLoginInfo_ = programRegistry_->GetDirKey("AUTOLOGIN");
   autoLogin_ = TAutoLogin{};
@@ -63,21 +58,19 @@ void TConfigurationSubsystem::Install(TProgramContext& program) {
 }
 
 TMainSchedulerSubsystem::~TMainSchedulerSubsystem() {
-  if (program_ != nullptr) program_->services.Withdraw(scheduler_.get());
   if (scheduler_ && mxruntime::MainScheduler() == scheduler_.get()) mxruntime::SetMainScheduler(nullptr);
 }
 
 TMainSchedulerSubsystem::TMainSchedulerSubsystem() = default;
 
 void TMainSchedulerSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   scheduler_ = std::make_unique<TMxScheduler>();
   IMainLoopHost* loop = program.loop;
   scheduler_->SetWakeHook([loop] { loop->Wake(); });
   mxruntime::SetMainScheduler(scheduler_.get());
   program.services.Need<TObjectRegistryManager>(Name(), "object registry")
       .RegisterObject(scheduler_.get(), "MainScheduler", "MxScheduler", 1, 0);
-  program.services.Provide(scheduler_.get());
+  Provide(program, scheduler_.get());
 }
 
 TMessageSubsystem::~TMessageSubsystem() {

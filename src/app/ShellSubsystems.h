@@ -25,7 +25,6 @@ class TLogWindowSubsystem final : public TSubsystem {
   void Install(TProgramContext& program) override;
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TLogWindowManager> manager_;
 };
 
@@ -50,7 +49,6 @@ class TConfigurationSubsystem final : public TSubsystem {
   const TAutoLogin& AutoLogin() const { return autoLogin_; }
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TProgramRegistry> programRegistry_;
   std::unique_ptr<TProgramRegistry> viewConfigRegistry_;
   std::string viewConfigFile_;
@@ -70,7 +68,6 @@ class TMainSchedulerSubsystem final : public TSubsystem {
   void Install(TProgramContext& program) override;
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TMxScheduler> scheduler_;
 };
 

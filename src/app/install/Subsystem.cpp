@@ -26,7 +26,7 @@ void TSubsystemList::StopThreads() {
 
 void TSubsystemList::Remove() {
   for (size_t i = 0; i < installed_; ++i) subsystems_[i]->Release();
-  while (!subsystems_.empty()) subsystems_.pop_back();
+  for (; !subsystems_.empty(); subsystems_.pop_back()) subsystems_.back()->Withdraw();
   installed_ = 0;
 }
 

@@ -4,6 +4,7 @@
 // service classes) and how it takes that away again. The main form holds
 // the subsystems in start-up order (TSubsystemList); each one lives in its
 // own folder, so adding one touches that folder and one line of the list.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,25 @@ class TSubsystem {
   // Before any subsystem is removed: running work that reaches subsystems
   // installed later (scripts reach devices, devices reach units) ends.
   virtual void Release() {}
+
+  // Takes back from the program's services what Provide gave them, last
+  // first; the list calls it before the subsystem goes, and a subsystem that
+  // frees a manager earlier (in Release) calls it before. Idempotent.
+  void Withdraw() {
+    for (; !withdrawals_.empty(); withdrawals_.pop_back()) withdrawals_.back()();
+  }
+
+ protected:
+  // Makes manager findable by its class until Withdraw.
+  template <class T>
+  void Provide(TProgramContext& program, T* manager) {
+    program.services.Provide(manager);
+    TProgramServices* services = &program.services;
+    withdrawals_.push_back([services, manager] { services->Withdraw(manager); });
+  }
+
+ private:
+  std::vector<std::function<void()>> withdrawals_;
 };
 
 // The subsystems in start-up order. Install runs them forward; shutdown

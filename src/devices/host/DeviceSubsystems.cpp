@@ -9,18 +9,15 @@
 #include "runtime/MxScheduler.h"
 
 TServiceClientSubsystem::~TServiceClientSubsystem() {
-  if (!pool_) return;
-  program_->services.Withdraw(pool_.get());
-  if (ProgramServiceClientPool() == pool_.get()) SetProgramServiceClientPool(nullptr);
+  if (pool_ && ProgramServiceClientPool() == pool_.get()) SetProgramServiceClientPool(nullptr);
 }
 
 TServiceClientSubsystem::TServiceClientSubsystem() = default;
 
 void TServiceClientSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   pool_ = std::make_unique<TServiceClientPool>();
   SetProgramServiceClientPool(pool_.get());
-  program.services.Provide(pool_.get());
+  Provide(program, pool_.get());
 }
 
 TDeviceManagerSubsystem::TDeviceManagerSubsystem() = default;
@@ -31,19 +28,18 @@ void TDeviceManagerSubsystem::OfferScriptClasses(TScriptClassOffers& offers) {
 }
 
 void TDeviceManagerSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   manager_ = std::make_unique<TDeviceManager>(
       program.services.Need<TProgramRegistry>(Name(), "program registry"),
       program.services.Need<TMxScheduler>(Name(), "main scheduler"));
   SetProgramDeviceManager(manager_.get());
   IUserNotifier* notifier = program.notifier;
   devices::SetMessageSink([notifier](std::string_view text) { notifier->Message(text, MsgKind::Error); });
-  program.services.Provide(manager_.get());
+  Provide(program, manager_.get());
 }
 
 void TDeviceManagerSubsystem::Release() {
   if (!manager_) return;
-  program_->services.Withdraw(manager_.get());
+  Withdraw();
   if (ProgramDeviceManager() == manager_.get()) SetProgramDeviceManager(nullptr);
   manager_.reset();
   devices::SetMessageSink(nullptr);

@@ -17,7 +17,6 @@ class TServiceClientSubsystem final : public TSubsystem {
   void Install(TProgramContext& program) override;
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TServiceClientPool> pool_;
 };
 
@@ -34,6 +33,5 @@ class TDeviceManagerSubsystem final : public TSubsystem {
   void Release() override;
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TDeviceManager> manager_;
 };

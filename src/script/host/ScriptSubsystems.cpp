@@ -19,10 +19,6 @@
 #include "script/host/TimerScriptClass.h"
 
 TScriptStorageSubsystem::~TScriptStorageSubsystem() {
-  if (program_ != nullptr) {
-    program_->services.Withdraw(storage_.get());
-    program_->services.Withdraw(refObjManager_.get());
-  }
   storage_.reset();
   if (refObjManager_) {
     refObjManager_->DrainPool();
@@ -42,10 +38,9 @@ void TScriptStorageSubsystem::OfferScriptClasses(TScriptClassOffers& offers) {
 }
 
 void TScriptStorageSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   refObjManager_ = std::make_unique<TRefObjManager>();
   slruntime::SetRefObjManager(refObjManager_.get());
-  program.services.Provide(refObjManager_.get());
+  Provide(program, refObjManager_.get());
 
   program.programDir = platform::ProgramDirOf(program.executablePath);
   const std::string& programDir = program.programDir;
@@ -60,7 +55,7 @@ void TScriptStorageSubsystem::Install(TProgramContext& program) {
   storage_->RegisterPlugin(std::make_unique<TArchiveStoragePlugin>(*storage_), true);
   storage_->RegisterPlugin(
       std::make_unique<TClipboardStoragePlugin>(*storage_, program.clipboard ? *program.clipboard : clipboard_), false);
-  program.services.Provide(storage_.get());
+  Provide(program, storage_.get());
   program.scriptClasses.Announce(program.HostEnvironment());
 }
 
@@ -79,14 +74,14 @@ void TScriptTaskSubsystem::Install(TProgramContext& program) {
   SetProgramScriptStarter(manager_.get());
   const TProgramServices* services = &program.services;
   THostWait::SetTaskManagerLookup([services] { return services->Find<TScriptTaskManager>(); });
-  program.services.Provide(manager_.get());
+  Provide(program, manager_.get());
 }
 
 void TScriptTaskSubsystem::Release() {
   if (!manager_) return;
   if (ProgramScriptStarter() == manager_.get()) SetProgramScriptStarter(nullptr);
   THostWait::SetTaskManagerLookup(nullptr);
-  program_->services.Withdraw(manager_.get());
+  Withdraw();
   TRefObjManager* refObjects = program_->services.Find<TRefObjManager>();
   // Ended self-freeing tasks wait in the pool; the manager frees the rest.
   if (refObjects != nullptr) refObjects->DrainPool();

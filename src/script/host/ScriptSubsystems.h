@@ -22,7 +22,6 @@ class TScriptStorageSubsystem final : public TSubsystem {
   void Install(TProgramContext& program) override;
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TRefObjManager> refObjManager_;
   TMemoryClipboard clipboard_;  // when the program brings none
   std::unique_ptr<TStorageManager> storage_;

@@ -34,39 +34,33 @@ uint32_t ParseBaudRate(const std::string& text) {
 
 }  // namespace
 
-TCommPortSubsystem::~TCommPortSubsystem() {
-  if (program_ != nullptr) program_->services.Withdraw(manager_.get());
-}
+TCommPortSubsystem::~TCommPortSubsystem() = default;
 
 TCommPortSubsystem::TCommPortSubsystem() = default;
 
 void TCommPortSubsystem::OfferScriptClasses(TScriptClassOffers& offers) { offers.Offer<TCommScriptClass>("Comm"); }
 
 void TCommPortSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   manager_ = std::make_unique<TCommPortManager>();
-  program.services.Provide(manager_.get());
+  Provide(program, manager_.get());
 }
 
 void TCommPortSubsystem::StopThreads() {
   if (manager_) manager_->Stop();
 }
 
-TTalkServerSubsystem::~TTalkServerSubsystem() {
-  if (program_ != nullptr) program_->services.Withdraw(server_.get());
-}
+TTalkServerSubsystem::~TTalkServerSubsystem() = default;
 
 TTalkServerSubsystem::TTalkServerSubsystem() = default;
 
 void TTalkServerSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   ApplyCommunication(program);
   server_ = std::make_unique<TTalkServer>();
   program.talkServerNode = server_->TransactionNode();
   for (uint8_t n = 1; n <= 8; ++n)
     server_->AddPort("COM" + std::to_string(n), std::make_unique<TRsDriver>(n, program.baudRate));
   for (uint8_t n = 1; n <= 2; ++n) server_->AddPort("OTP" + std::to_string(n), std::make_unique<TTp1Driver>(n));
-  program.services.Provide(server_.get());
+  Provide(program, server_.get());
 }
 
 void TTalkServerSubsystem::ApplyCommunication(TProgramContext& program) {
@@ -94,20 +88,17 @@ void TTalkServerSubsystem::StopThreads() {
 }
 
 TTalkClientSubsystem::~TTalkClientSubsystem() {
-  if (!client_) return;
-  program_->services.Withdraw(client_.get());
-  if (ProgramTalkClient() == client_.get()) SetProgramTalkClient(nullptr);
+  if (client_ && ProgramTalkClient() == client_.get()) SetProgramTalkClient(nullptr);
 }
 
 TTalkClientSubsystem::TTalkClientSubsystem() = default;
 
 void TTalkClientSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   client_ = std::make_unique<TTalkClient>();
   client_->RegisterStandardPatterns();
   client_->SetServerAddress(program.talkServerNode, static_cast<uint8_t>(program.talkServerDomain));
   SetProgramTalkClient(client_.get());
-  program.services.Provide(client_.get());
+  Provide(program, client_.get());
 }
 
 TTalkServiceSubsystem::TTalkServiceSubsystem() = default;

@@ -22,7 +22,6 @@ class TCommPortSubsystem final : public TSubsystem {
   void StopThreads() override;
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TCommPortManager> manager_;
 };
 
@@ -41,7 +40,6 @@ class TTalkServerSubsystem final : public TSubsystem {
  private:
   void ApplyCommunication(TProgramContext& program);
 
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TTalkServer> server_;
 };
 
@@ -53,7 +51,6 @@ class TTalkClientSubsystem final : public TSubsystem {
   void Install(TProgramContext& program) override;
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TTalkClient> client_;
 };
 

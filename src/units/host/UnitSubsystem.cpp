@@ -7,9 +7,7 @@
 #include "units/UnitService.h"
 #include "units/host/UnitScriptClass.h"
 
-TUnitSubsystem::~TUnitSubsystem() {
-  if (program_ != nullptr) program_->services.Withdraw(manager_.get());
-}
+TUnitSubsystem::~TUnitSubsystem() = default;
 
 TUnitSubsystem::TUnitSubsystem() = default;
 
@@ -18,7 +16,6 @@ void TUnitSubsystem::OfferScriptClasses(TScriptClassOffers& offers) {
 }
 
 void TUnitSubsystem::Install(TProgramContext& program) {
-  program_ = &program;
   program.services.Need<TDeviceManager>(Name(), "device manager").RegisterDeviceService<TUnitService>("UnitService");
   IUserNotifier* notifier = program.notifier;
   manager_ = std::make_unique<TUnitManager>(program.services.Need<TStorageManager>(Name(), "storage manager"),
@@ -26,5 +23,5 @@ void TUnitSubsystem::Install(TProgramContext& program) {
                                               notifier->Message(text, MsgKind::Error);
                                             });
   manager_->LoadBaseUnits("archive://Archives\\UnitService\\Units.stx");
-  program.services.Provide(manager_.get());
+  Provide(program, manager_.get());
 }

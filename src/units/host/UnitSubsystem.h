@@ -17,6 +17,5 @@ class TUnitSubsystem final : public TSubsystem {
   void Install(TProgramContext& program) override;
 
  private:
-  TProgramContext* program_ = nullptr;
   std::unique_ptr<TUnitManager> manager_;
 };
