@@ -1,0 +1,36 @@
+#pragma once
+// Text parameters of up to 31 characters ("MaxSize" may allow fewer).
+#include "params/DriveValue.h"
+#include "params/Parameter.h"
+
+class TGenericStrParameter : public TParameter {
+ public:
+  TGenericStrParameter(IParameterHost& host, const TSLNamedCollection& description);
+  const char* ClassName() const override { return "TGenericStrParameter"; }
+  void GetText(std::string& text, std::string& unitText, TUnitSystem system) const override;
+  void SetText(std::string_view text, TUnitSystem system) override;
+  std::string GetString() const override;
+  // Raises "Text is too long. The maximum is <n> characters" beyond MaxSize.
+  void SetString(std::string_view text) override;
+  void SetDefault(TUnitSystem system) override;
+  uint32_t GetRamAddress() const override { return value_.RamAddress; }
+  TDriveValue* DriveValue() override { return &value_; }
+  std::string DefValue;
+
+ private:
+  TDriveValue value_{0, false};
+};
+
+class TStringParameter final : public TGenericStrParameter {
+ public:
+  using TGenericStrParameter::TGenericStrParameter;
+  const char* ClassName() const override { return "TStringParameter"; }
+};
+
+namespace paramtext {
+// The text of a string kind as the drive can keep it: raises beyond
+// maxSize characters.
+void CheckLength(std::string_view text, size_t maxSize);
+// "MaxSize" of the description, at most 31.
+size_t MaxSizeOf(const TSLNamedCollection& description);
+}  // namespace paramtext
