@@ -31,7 +31,6 @@ TParameter::TParameter(IParameterHost& host, const TSLNamedCollection& d)
   const std::string flag = OptionalText(d, "UseVFlag");
   if (!flag.empty()) VisibilityFlag = &host.FindFlag(flag);
   if (HasAppFlags(host.PreLoadMask())) StateFlags |= paramflags::kFixed;
-  host.AddName(Name, *this);
 }
 
 TParameter::~TParameter() = default;

@@ -60,8 +60,8 @@ class TParameter {
   static constexpr size_t kMaxText = 63;
   static constexpr size_t kMaxUnitText = 31;
 
-  // Reads the keys every record carries and registers the name with the
-  // host (which refuses a name already taken).
+  // Reads the keys every record carries. The host registers the name once
+  // the parameter is whole.
   TParameter(IParameterHost& host, const TSLNamedCollection& description);
   // The root: "_ROOT", permission 0x55, no record.
   explicit TParameter(IParameterHost& host);
@@ -163,7 +163,7 @@ class TParameter {
 class IParameterHost {
  public:
   virtual ~IParameterHost() = default;
-  // Raises when the name is taken.
+  // Raises when the name is taken; called by whoever creates parameters.
   virtual void AddName(const std::string& name, TParameter& parameter) = 0;
   virtual const TDeviceUnit* FindUnit(int64_t uuid) const = 0;
   // Raises "visibility flag with name '%s' not found".

@@ -77,7 +77,9 @@ class FakeHost : public IParameterHost {
                                    const std::string& overrides = "") {
     if (classes.GetClassName("TUInt16Parameter").empty()) classes.RegisterStandardClasses();
     TSLRef<TSLDictionary> d = Description(name, overrides);
-    return classes.GetParameterClass(type).Make(*this, *d);
+    auto made = classes.GetParameterClass(type).Make(*this, *d);
+    AddName(made->Name, *made);
+    return made;
   }
 
   std::map<std::string, TParameter*> names;

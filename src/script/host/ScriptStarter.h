@@ -12,6 +12,9 @@
 
 struct TScriptStart {
   std::string ScriptName;  // a storage name, e.g. "PackInst\Load.sct"
+  // When set, this object text of a block runs instead of a stored script
+  // (ScriptName then only names it in messages).
+  std::string ScriptText;
   std::string Parameter;   // pushed as the task's parameter object (a string)
   std::vector<std::pair<std::string, std::string>> UserDictionary;  // name → string
   bool Debug = false;      // run under the script debugger

@@ -5,6 +5,7 @@
 
 #include "app/log/DebugLog.h"
 #include "runtime/Exception.h"
+#include "script/SLArray.h"
 #include "script/SLContextImpl.h"
 #include "script/SLDictionary.h"
 #include "script/Scalars.h"
@@ -93,13 +94,27 @@ void TScriptTaskManager::RunFile(const std::string& fileName, bool debug,
   StartScriptTask(start, false);
 }
 
+void TScriptTaskManager::LoadText(TScriptTaskInterface& task, const TScriptStart& start) {
+  TSLRef<TSLObject> compiled(storage_.TextToObject(start.ScriptText));
+  auto* block = dynamic_cast<TSLBlock*>(compiled.get());
+  if (block == nullptr) throw Exception("TScriptTaskManager.StartScript: '" + start.ScriptName + "' is no script");
+  task.SetBlock(block);
+  TSLRef<TSLContextImplementation> context = storage_.CreateContext(false);
+  task.SetContext(context.get());
+  context->SetScriptName(start.ScriptName);
+}
+
 uint64_t TScriptTaskManager::StartScript(TScriptStart start) { return StartScriptTask(start, true); }
 
 uint64_t TScriptTaskManager::StartScriptTask(TScriptStart& start, bool withParameter) {
   TScriptTaskInterface* task = storage_.CreateScriptTask();
   try {
     task->SetDebug(start.Debug);
-    task->LoadFromStorage(start.ScriptName);
+    if (start.ScriptText.empty()) {
+      task->LoadFromStorage(start.ScriptName);
+    } else {
+      LoadText(*task, start);
+    }
     TSLDictionary& top = task->GetContext()->CurrentDictionary();
     for (const auto& [name, value] : start.UserDictionary) {
       TSLRef<TSLObject> text(new TSLString(false, value));

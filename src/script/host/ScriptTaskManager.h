@@ -64,6 +64,7 @@ class TScriptTaskManager : public IScriptStarter {
 
  private:
   uint64_t StartScriptTask(TScriptStart& start, bool withParameter);
+  void LoadText(TScriptTaskInterface& task, const TScriptStart& start);
   void NotifyChange();
   void ScriptsChanged();
 
