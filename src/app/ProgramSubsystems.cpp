@@ -10,6 +10,7 @@
 #include "app/ShellSubsystems.h"
 #include "devices/host/DeviceSubsystems.h"
 #include "devices/modules/ModuleSubsystems.h"
+#include "params/host/ParameterSubsystem.h"
 #include "script/host/ScriptSubsystems.h"
 #include "talk/host/TalkSubsystems.h"
 #include "units/host/UnitSubsystem.h"
@@ -57,6 +58,7 @@ void TMainForm::ListSubsystems() {
   Add<TModuleSubsystem>(list);
   Add<TTalkServiceSubsystem>(list);
   Add<TStatusSubsystem>(list);
+  Add<TParameterSubsystem>(list);
   Add<TUnitSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));
 }

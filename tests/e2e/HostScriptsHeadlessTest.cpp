@@ -69,15 +69,16 @@ class HeadlessScripts : public ::testing::Test {
 };
 
 // The demonstration "make run" starts without a display: after the
-// automatic login it prints parameters it read from the drive's memory, and
-// the program ends with it.
-TEST_F(HeadlessScripts, DemoScriptPrintsParametersReadFromTheDrive) {
+// automatic login it prints parameters by name through the parameter
+// service, scaled into the unit system (3000 mA show as 3 A), and the
+// program ends with it.
+TEST_F(HeadlessScripts, DemoScriptPrintsParametersThroughTheParameterService) {
   ASSERT_EQ(sim.Control("poke 0x2002 0700"), "OK");  // "Pole pairs", low byte first
   const fs::path demo = fs::path(kProgram).parent_path() / "Demo.sct";
   ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-INIFile:Simulator.ini", "-Script:" + demo.string()},
                  {"DRAVONETH_PORTMAP=COM1=" + sim.Link()});
   EXPECT_EQ(p.Wait(20000), 0) << p.Stderr();
-  for (const char* line : {"Pole pairs = 7", "Rated current = 3000", "Demo complete."})
+  for (const char* line : {"Pole pairs = 7", "Rated current = 3\n", "Demo complete."})
     EXPECT_NE(p.Stderr().find(line), std::string::npos) << line << "\n" << p.Stderr();
 }
 
@@ -156,7 +157,8 @@ TEST_F(HeadlessScripts, DeviceAndUnitServiceClasses) {
       "d.GetPortCount 0 gt Put 0 d.GetPortNames Put "
       "[B 'PortName' 'COM2' 1 'Box2' 'Serial' d.CreateDevice ] Catch "
       "[B 'NoSuch' d.AssignDevice ] Catch [B 99 d.GetDeviceNames ] Catch "
-      "/u UnitService def 'Box1' u.Connect [B 0 u.GetCaption ] Catch [B 'SI' 0 u.GetScale ] Catch "
+      "/u UnitService def 'Box1' u.Connect [B 1 u.GetCaption Put ] Catch [B 'SI' 1 u.GetScale Put ] Catch "
+      "[B 999 u.GetCaption ] Catch "
       "[B 'Box9' u.Connect ] Catch [B 'SI' 0 u.GetOffset ] Catch "
       "/e Device def [B 'DeviceName' e.GetDeviceVar ] Catch "
       // The device goes; the script goes on once it is gone.
@@ -166,8 +168,8 @@ TEST_F(HeadlessScripts, DeviceAndUnitServiceClasses) {
             "'TDevice.GetService: service with name @'NoService@' not found' #1 'COM1' 'Device already assigend' "
             "'TDeviceManager.GetDevice: device with name @'NoSuch@' not found' "
             "'Device.GetDeviceNames: index 99 out of range' "
-            // The units come with the parameter trees, which this program does not load yet.
-            "'UnitService.GetCaption: unit index 0 out of range' 'UnitService.GetScale: unit index 0 out of range' "
+            // The parameter service brought the modules' units; by UUID text "1001" (position) comes second.
+            "'mm' 0.0000001 'UnitService.GetCaption: unit index 999 out of range' "
             "'TDeviceManager.GetDevice: device with name @'Box9@' not found' 'UnitService.GetOffset: not connected' "
             "'Device not assigend' 0 'Device not assigend' ] ");
 }
@@ -254,7 +256,7 @@ TEST_F(ScriptVerdict, ALineLostDuringTheScriptFailsIt) {
   ChildProgram p = Start("100000 [B 4100 t.ReadMemory t.GetResult 0 ne [B 'drive line lost' raisese ] if ] repeat");
   // Gone for good once the script is reading (the simulator answers only
   // when the line is back, so the answer is not waited for).
-  for (int i = 0; i < 200 && CountRx("10 04 10 00") < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 400 && CountRx("10 04 10 00") < 3; ++i) p.Drain(25);
   ASSERT_GE(CountRx("10 04 10 00"), 3u) << p.Stderr();
   sim.ControlOnce("hangup 600000", 100);
   EXPECT_EQ(p.Wait(20000), 2) << p.Stderr();

@@ -72,6 +72,11 @@ class ChildProgram {
     }
     return true;
   }
+  // Reads stderr for ms, so that a chatty program never blocks on a full pipe.
+  void Drain(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) ReadSome(5);
+  }
   void Signal(int sig) { kill(pid_, sig); }
   pid_t Pid() const { return pid_; }
   const std::string& Stderr() const { return stderr_; }
