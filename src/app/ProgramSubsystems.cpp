@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "app/ShellSubsystems.h"
 #include "devices/host/DeviceSubsystems.h"
+#include "devices/host/DriveSubsystem.h"
 #include "devices/modules/ModuleSubsystems.h"
 #include "script/host/ScriptSubsystems.h"
 #include "talk/host/TalkSubsystems.h"
@@ -58,5 +59,6 @@ void TMainForm::ListSubsystems() {
   Add<TTalkServiceSubsystem>(list);
   Add<TStatusSubsystem>(list);
   Add<TUnitSubsystem>(list);
+  Add<TDriveSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));
 }
