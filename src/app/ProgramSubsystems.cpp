@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "app/ShellSubsystems.h"
 #include "devices/host/DeviceSubsystems.h"
+#include "devices/host/DriveSubsystem.h"
 #include "devices/modules/ModuleSubsystems.h"
 #include "params/host/ParameterSubsystem.h"
 #include "script/host/ScriptSubsystems.h"
@@ -60,5 +61,6 @@ void TMainForm::ListSubsystems() {
   Add<TStatusSubsystem>(list);
   Add<TParameterSubsystem>(list);
   Add<TUnitSubsystem>(list);
+  Add<TDriveSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));
 }

@@ -35,11 +35,11 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
   std::vector<std::string> announced;
   for (int i = 0; i < classes.GetCount(); ++i) announced.push_back(classes.GetNameAtIndex(i));
   EXPECT_EQ(announced, (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device",
-                                                 "LogFile", "LogMemo", "ParameterService", "StorageObjectManager",
-                                                 "TalkInterface", "Timer", "UnitService"}));
+                                                 "DriveService", "LogFile", "LogMemo", "ParameterService",
+                                                 "StorageObjectManager", "TalkInterface", "Timer", "UnitService"}));
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
-                                      "UnitService"}));
+                                      "UnitService", "DriveService"}));
 }
 
 TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {

@@ -63,7 +63,7 @@ TEST_F(AutoLogin, ShippedSerialProfileStartsWithTheDrivesModules) {
   ASSERT_EQ(Run(15000), 0);
   TDevice& box = form->DeviceManager().GetDevice("Box1");
   EXPECT_EQ(box.State(), dsStarted);
-  for (const char* service : {"TalkService", "ModuleService", "StatusService", "UnitService"})
+  for (const char* service : {"TalkService", "ModuleService", "StatusService", "UnitService", "DriveService"})
     EXPECT_EQ(box.GetService(service).State(), ssStarted) << service;
   auto& modules = static_cast<TModuleService&>(box.GetService("ModuleService"));
   ASSERT_EQ(modules.ModuleCount(), 3);

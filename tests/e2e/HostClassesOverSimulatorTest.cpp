@@ -3,6 +3,7 @@
 // show in the simulator's memory, flash and frame log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "devices/Device.h"
@@ -28,13 +29,19 @@ class ScriptsOnDrive : public MainFormFixture {
     MainFormFixture::SetUp();
     ASSERT_TRUE(sim.Ready()) << sim.Stderr();
     TPortMap::Program().Set("COM1", sim.Link());
-    std::string text = MinimalConfiguration(
-        "/ServiceProfiles [D /Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ] ]",
-        "/Auto #1 /Profile 'Drive' /ComPort 'COM1'");
+    Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ]",
+              "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ]");
+  }
+
+  // The automatic login with a profile "Drive" of the services given (object
+  // text of the "Services" array's entries and of the service profiles).
+  void Configure(const std::string& services, const std::string& serviceProfiles) {
+    std::string text = MinimalConfiguration("/ServiceProfiles [D " + serviceProfiles + " ]",
+                                            "/Auto #1 /Profile 'Drive' /ComPort 'COM1'");
     const std::string noDevices = "/Devices [D /Profiles [D ] ]";
     text.replace(text.find(noDevices), noDevices.size(),
-                 "/Devices [D /Profiles [D /Drive [D /DeviceType 'Online' /DevVars [D ] /Services [A "
-                 "[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ] ] ] ] ]");
+                 "/Devices [D /Profiles [D /Drive [D /DeviceType 'Online' /DevVars [D ] /Services [A " + services +
+                     " ] ] ] ]");
     UseConfiguration(text);
   }
 
@@ -267,6 +274,25 @@ TEST_F(ScriptsOnDrive, DeviceClassCreatesAssignsAndDestroysDevices) {
             "'Device.CreateDevice: invalid baud rate @'fast@'' 1");
   EXPECT_EQ(outcomes[2].stack, "0 'Device not assigend'");
   EXPECT_FALSE(form->DeviceManager().HasDevice("Box1"));
+}
+
+// The ports and motors come from the parameter trees of the modules the
+// drive names, so the module service has to have read the drive first.
+TEST_F(ScriptsOnDrive, DriveServiceNamesThePortsAndMotorsOfTheDrivesModules) {
+  std::filesystem::copy(std::filesystem::path(DV_PROGRAM_DATA_DIR) / "ParTrees", dir / "ParTrees");
+  Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ] "
+            "[D /Name 'ModuleService' /Profile 'ServiceProfiles\\Module' ] "
+            "[D /Name 'DriveService' /Profile 'ServiceProfiles\\Drive' ]",
+            "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ] "
+            "/Module [D /Name 'ModuleService' /Caption 'Modules' /Visible #0 ] "
+            "/Drive [D /Name 'DriveService' /Caption 'Drive' /Visible #0 ]");
+  const auto outcomes = RunOnDrive({
+      "/d DriveService def 'Box1' d.Connect d.PortCount 0 d.PortName 3 d.PortID 'X2' d.IndexOfPortName "
+      "d.MotorCount 0 d.MotorName 1 d.IndexOfMotorID",
+  });
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_FALSE(outcomes[0].failed) << outcomes[0].error;
+  EXPECT_EQ(outcomes[0].stack, "4 'X1' 4 1 1 'M1' 0");
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ class TTestInterface : public TDataInterface {
 #include "app/log/DebugManager.h"
 #include "app/registry/ProgramRegistry.h"
 #include "devices/DeviceManager.h"
+#include "devices/modules/DriveService.h"
 #include "devices/modules/ModuleService.h"
 #include "devices/modules/StatusService.h"
 #include "script/ObjectText.h"
@@ -187,7 +188,7 @@ inline std::unique_ptr<TProgramRegistry> MakeRegistry(TStorageManager& storage, 
 }
 
 // A device "Box1" of the given type with a module service (and a status
-// service when asked), on a scheduler the test steps.
+// or drive service when asked), on a scheduler the test steps.
 class ModuleFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,27 +203,51 @@ class ModuleFixture : public ::testing::Test {
   }
 
   TDevice& MakeDevice(const std::string& deviceType = "Offline", bool withStatus = false) {
-    std::string services = "[D /Name 'ModuleService' /Profile 'ServiceProfiles\\Module' ] ";
-    if (withStatus) services += "[D /Name 'StatusService' /Profile 'ServiceProfiles\\Status' ] ";
-    const std::string text = "[D /Devices [D /Profiles [D /Box [D /DeviceType '" + deviceType +
-                             "' /Services [A " + services +
-                             "] ] ] ] /ServiceProfiles [D /Module [D /Name 'ModuleService' ] "
-                             "/Status [D /Name 'StatusService' ] ] ]";
-    registry = MakeRegistry(*storage, text);
+    std::vector<std::string> services{"ModuleService"};
+    if (withStatus) services.emplace_back("StatusService");
+    return MakeDeviceWith(deviceType, services);
+  }
+  // The services named, in that order, each with a profile of its own name.
+  TDevice& MakeDeviceWith(const std::string& deviceType, const std::vector<std::string>& services) {
+    std::string list, profiles;
+    for (const std::string& name : services) {
+      list += "[D /Name '" + name + "' /Profile 'ServiceProfiles\\" + name + "' ] ";
+      profiles += "/" + name + " [D /Name '" + name + "' ] ";
+    }
+    registry = MakeRegistry(*storage, "[D /Devices [D /Profiles [D /Box [D /DeviceType '" + deviceType +
+                                          "' /Services [A " + list + "] ] ] ] /ServiceProfiles [D " + profiles +
+                                          "] ]");
     manager = std::make_unique<TDeviceManager>(*registry, scheduler);
     manager->RegisterDeviceService<TModuleService>("ModuleService");
     manager->RegisterDeviceService<TStatusService>("StatusService");
+    manager->RegisterDeviceService<TDriveService>("DriveService");
     TDevice& device = manager->CreateDevice("Box1", "Box");
     device.CreateServices();
     device.StartupServices(nullptr);
     Pump();
     return device;
   }
+  // Reads the modules named (full names "<name>_T_V1S0") as from a drive,
+  // then logs "Box1" in again: services that take the module data at
+  // start-up find it, as they do on a drive that was read while they waited.
+  void ReadModulesAndLogInAgain(const std::vector<std::string>& names) {
+    std::vector<TInfoNodeItem> nodes;
+    for (const std::string& name : names) nodes.push_back(Node(TModuleService::kModuleNode, name, "T", 1, 0));
+    Modules().ModulesRead(nodes);
+    TDevice& device = manager->GetDevice("Box1");
+    device.ShutDownServices(nullptr);
+    Pump();
+    device.StartupServices(nullptr);
+    Pump();
+  }
   TModuleService& Modules() {
     return dynamic_cast<TModuleService&>(manager->GetDevice("Box1").GetService("ModuleService"));
   }
   TStatusService& Status() {
     return dynamic_cast<TStatusService&>(manager->GetDevice("Box1").GetService("StatusService"));
+  }
+  TDriveService& Drive() {
+    return dynamic_cast<TDriveService&>(manager->GetDevice("Box1").GetService("DriveService"));
   }
   int Pump(int maxSteps = 100000) { return devtest::Pump(scheduler, maxSteps); }
 

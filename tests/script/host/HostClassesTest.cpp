@@ -4,6 +4,7 @@
 #include "app/install/ScriptClassOffers.h"
 #include "devices/host/DeviceScriptClass.h"
 #include "devices/host/DeviceSubsystems.h"
+#include "devices/host/DriveSubsystem.h"
 #include "runtime/Exception.h"
 #include "script/host/HexText.h"
 #include "script/host/ScriptSubsystems.h"
@@ -58,6 +59,7 @@ class HostClassAnnouncement : public InterpTest {};
 TScriptClassOffers AllOffers() {
   TScriptClassOffers offers;
   TUnitSubsystem().OfferScriptClasses(offers);
+  TDriveSubsystem().OfferScriptClasses(offers);
   TTalkServiceSubsystem().OfferScriptClasses(offers);
   TDeviceManagerSubsystem().OfferScriptClasses(offers);
   TCommPortSubsystem().OfferScriptClasses(offers);
@@ -69,7 +71,7 @@ TEST_F(HostClassAnnouncement, OffersAreAnnouncedInTheFixedOrderWhoeverOffersThem
   TScriptClassOffers offers = AllOffers();
   EXPECT_EQ(offers.Names(), (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device",
                                                       "LogFile", "LogMemo", "StorageObjectManager", "TalkInterface",
-                                                      "Timer", "UnitService"}));
+                                                      "Timer", "UnitService", "DriveService"}));
   EXPECT_EQ(RaisedText([&] { offers.Offer("comm", nullptr); }), "TScriptClassOffers.Offer: class 'comm' offered twice");
   EXPECT_EQ(RaisedText([&] { offers.Offer("Gadget", nullptr); }),
             "TScriptClassOffers.Offer: class 'Gadget' has no place in the announcement order");
@@ -80,7 +82,8 @@ TEST_F(HostClassAnnouncement, AnnouncesEachClassOnceAndScriptsCreateThem) {
   environment.storage = &Storage();
   const TScriptClassOffers offers = AllOffers();
   offers.Announce(environment);
-  for (const char* name : {"BlockReader", "BlockWriter", "Comm", "Device", "TalkInterface", "UnitService"})
+  for (const char* name : {"BlockReader", "BlockWriter", "Comm", "Device", "TalkInterface", "UnitService",
+                           "DriveService"})
     EXPECT_TRUE(Storage().IsScriptClassAnnounced(name)) << name;
   EXPECT_EQ(RaisedText([&] { offers.Announce(environment); }),
             "TStorageManager.AnnounceScriptClass: class with name 'ArchiveManager' already announced");
@@ -92,6 +95,7 @@ TEST_F(HostClassAnnouncement, AnnouncesEachClassOnceAndScriptsCreateThem) {
   EXPECT_EQ(Run("/d Device def 'x' d.AssignDevice"), "!Device.AssignDevice: no device manager");
   EXPECT_EQ(Run("/u UnitService def 0 'SI' u.GetOffset"), "!UnitService.GetOffset: not connected");
   EXPECT_EQ(Run("/u UnitService def 1 u.GetSize u.SetOffset 2"), "2");
+  EXPECT_EQ(Run("/d DriveService def d.PortCount"), "!DriveService.PortCount: not connected");
 }
 
 }  // namespace
