@@ -70,7 +70,11 @@ TParameterService::TParameterService(TDevice& device, TSLDictionary* config, TPa
 TParameterService::~TParameterService() {
   if (prologueRunning_)
     if (IScriptStarter* starter = ProgramScriptStarter()) starter->Unbind(prologueTicket_);
-  if (modulesService_ != nullptr) modulesService_->UnregisterDataInterface(*dataInterface_);
+  // Services go from the back of the device's list: the module service may
+  // be gone already when a profile names it after this one.
+  if (modulesService_ != nullptr && Device().HasService(TModuleService::kServiceName) &&
+      &Device().GetService(TModuleService::kServiceName) == modulesService_)
+    modulesService_->UnregisterDataInterface(*dataInterface_);
   actor_.reset();
   ownClient_.Disconnect();
   provider_.DisconnectAll();
@@ -147,6 +151,7 @@ void TParameterService::ShutDown(bool&) {
   startPending_ = false;
   if (ownClient_.IsConnected()) ownClient_.Release();
   if (modulesService_ != nullptr) modulesService_->UnregisterDataInterface(*dataInterface_);
+  modulesService_ = nullptr;
   if (online_) talk_ = nullptr;
   ClearTree();
   if (rootItem_ != nullptr) {

@@ -118,7 +118,7 @@ class ProgramOverSimulator : public ::testing::Test {
   }
 
   bool WaitStarted(const std::string& device, int ms) {
-    return QTest::qWaitFor(
+    return WaitUntil(
         [&] { return Devices().HasDevice(device) && Devices().GetDevice(device).State() == dsStarted; }, ms);
   }
 

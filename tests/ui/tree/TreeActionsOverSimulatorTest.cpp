@@ -281,6 +281,8 @@ TEST_F(TreeActions, SaveAndOpenThroughTheSelectionDialog) {
   LogIn();
   parameters.Values = {"gain 12", "limit 300"};
   curves.Values = {"cam 1"};
+  // Stand-ins whose items the test can see, in place of the drive's own parameter sets.
+  Modules().UnregisterDataInterface(*Modules().FindInterface("Parameters"));
   Modules().RegisterDataInterface(parameters);
   Modules().RegisterDataInterface(curves);
   const fs::path file = dir / "drive.tvc";
