@@ -245,6 +245,7 @@ void TParameterService::BuildTree(const std::vector<std::pair<std::string, const
   owned_.push_back(std::make_unique<TRootDirParameter>(*this));
   auto& root = static_cast<TRootDirParameter&>(*owned_.front());
   root.SetItem(rootItem_);
+  AddName(root.Name, root);
   std::unique_ptr<TModelUpdate> update;
   if (rootItem_ != nullptr) update = std::make_unique<TModelUpdate>(rootItem_->Manager());
   for (const auto& [name, description] : modules) {
@@ -252,7 +253,7 @@ void TParameterService::BuildTree(const std::vector<std::pair<std::string, const
     try {
       if (description == nullptr) throw Exception("module " + name + " has no description");
       LoadApplicationFlags(*description);
-      units_->AddDeviceUnits(*description);
+      if (units_ != nullptr) units_->AddDeviceUnits(*description);
       visibility_.Load(*description);
       LoadParameters(*description, static_cast<uint8_t>(modules_.size() - 1));
     } catch (const std::exception& e) {
@@ -340,6 +341,10 @@ void TParameterService::ClearTree() {
   names_.clear();
   modules_.clear();
   cycleList_.clear();
+  // A service started again (logout, login) builds everything anew.
+  visibility_.Clear();
+  appFlags_.clear();
+  preLoadMask_ = 0;
   // Children first: a directory's items are the model's, not the parameter's.
   while (!owned_.empty()) owned_.pop_back();
   if (rootItem_ != nullptr && rootItem_->ChildCount() > 0) {
@@ -474,15 +479,15 @@ void TParameterService::ProcessCycleList() {
       FinishCycle();
       return;
     }
-    if (actor_ == nullptr || talk_ == nullptr || talk_->State() != ssStarted) {
-      AbortCycle();
-      return;
-    }
     TParameter& p = *cycleList_[cursor_];
     bool sent = false;
-    TTalkActor& actor = **actor_;
-    actor.Clear();
     if (p.UPID >= 0) {
+      if (actor_ == nullptr || talk_ == nullptr || talk_->State() != ssStarted) {
+        AbortCycle();
+        return;
+      }
+      TTalkActor& actor = **actor_;
+      actor.Clear();
       if (cycle_ == cyUpdate) {
         sent = p.Read(actor, *patterns_);
       } else if (cycle_ == cyModify) {
@@ -498,7 +503,7 @@ void TParameterService::ProcessCycleList() {
       }
     }
     if (sent) {
-      actor.Execute();
+      (*actor_)->Execute();
       return;
     }
     p.Set(paramflags::kReadPending | paramflags::kWritePending, false);

@@ -105,6 +105,13 @@ void TVisibilityController::Compile(TVisibilityFlag& flag, const TSLDictionary& 
   }
 }
 
+void TVisibilityController::Clear() {
+  byLevel_.clear();
+  order_.clear();
+  flags_.clear();
+  maxLevel_ = 0;
+}
+
 TVisibilityFlag* TVisibilityController::FindOrNull(std::string_view name) const {
   const auto found = flags_.find(name);
   return found == flags_.end() ? nullptr : found->second.get();

@@ -57,6 +57,8 @@ class TVisibilityController {
   // equation may name a flag declared after it. The evaluation order is set
   // up again afterwards.
   void Load(const TSLDictionary& moduleDescription);
+  // Forgets every flag (a tree built again starts from none).
+  void Clear();
   // Raises "visibility flag with name '%s' not found".
   TVisibilityFlag& Find(std::string_view name) const;
   TVisibilityFlag* FindOrNull(std::string_view name) const;

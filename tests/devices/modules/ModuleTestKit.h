@@ -207,6 +207,8 @@ class ModuleFixture : public ::testing::Test {
     if (withStatus) services.emplace_back("StatusService");
     return MakeDeviceWith(deviceType, services);
   }
+  // Service classes of the fixtures built on this one.
+  virtual void RegisterMoreServices(TDeviceManager&) {}
   // The services named, in that order, each with a profile of its own name.
   TDevice& MakeDeviceWith(const std::string& deviceType, const std::vector<std::string>& services) {
     std::string list, profiles;
@@ -221,6 +223,7 @@ class ModuleFixture : public ::testing::Test {
     manager->RegisterDeviceService<TModuleService>("ModuleService");
     manager->RegisterDeviceService<TStatusService>("StatusService");
     manager->RegisterDeviceService<TDriveService>("DriveService");
+    RegisterMoreServices(*manager);
     TDevice& device = manager->CreateDevice("Box1", "Box");
     device.CreateServices();
     device.StartupServices(nullptr);
