@@ -142,11 +142,13 @@ void TParameterService::ShutDown(bool&) {
     if (IScriptStarter* starter = ProgramScriptStarter()) starter->Unbind(prologueTicket_);
     prologueRunning_ = false;
   }
-  // A transaction still under way goes with its actor: its answer is never taken.
+  // A transaction still under way goes with its actor: its answer is never
+  // taken. A client waiting for the cycle goes on.
   actor_.reset();
   ClearPending();
   cycleList_.clear();
   cycle_ = cyNone;
+  ContinueCurrentClient();
   startStep_ = 0;
   startPending_ = false;
   if (ownClient_.IsConnected()) ownClient_.Release();

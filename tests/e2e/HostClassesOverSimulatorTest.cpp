@@ -296,3 +296,53 @@ TEST_F(ScriptsOnDrive, DriveServiceNamesThePortsAndMotorsOfTheDrivesModules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script's turns at the parameter service, logged in with the shipped
+// parameter trees: values by name in the unit system, a modification, an
+// update with nothing to read, the refusal while the drive's program runs,
+// and the state checks.
+TEST_F(ScriptsOnDrive, ParameterServiceReadsAndWritesParametersByName) {
+  std::filesystem::copy(std::filesystem::path(DV_PROGRAM_DATA_DIR) / "ParTrees", dir / "ParTrees");
+  Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ] "
+            "[D /Name 'ModuleService' /Profile 'ServiceProfiles\\Module' ] "
+            "[D /Name 'StatusService' /Profile 'ServiceProfiles\\Status' ] "
+            "[D /Name 'UnitService' /Profile 'ServiceProfiles\\Unit' ] "
+            "[D /Name 'ParameterService' /Profile 'ServiceProfiles\\Parameter' ]",
+            "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ] "
+            "/Module [D /Name 'ModuleService' /Caption 'Modules' /Visible #0 ] "
+            "/Status [D /Name 'StatusService' /Caption 'Status' /Visible #0 ] "
+            "/Unit [D /Name 'UnitService' /Caption 'Units' /Visible #0 ] "
+            "/Parameter [D /Name 'ParameterService' /Caption 'Parameters' /Visible #1 ]");
+  const std::string catchIt = " ] [B /Msg get ] tryexcept ";
+  const auto outcomes = RunOnDrive(
+      {
+          "/p ParameterService def 'Box1' p.Connect 'MotorPolePairs' p.GetParameterValue "
+          "'MotorRatedCurrent' p.GetIntValue "
+          "p.PrepareModify '6' 'MotorPolePairs' p.SetParameterValue p.ExecuteModify 'MotorPolePairs' p.GetIntValue "
+          "p.PrepareUpdate 'MotorPolePairs' p.UpdateParameter p.ExecuteUpdate "
+          "p.PrepareUpdate p.DiscardUpdate "
+          "[B p.ExecuteUpdate" + catchIt + "[B '1' 'MotorPolePairs' p.SetParameterValue" + catchIt +
+              "[B 'NoSuchParameter' p.GetParameterValue" + catchIt +
+              "p.PrepareUpdate [B p.PrepareModify" + catchIt + "p.DiscardUpdate",
+          // The drive's program runs (the status poll sees it within a second):
+          // the write is refused and the script goes on.
+          "1500 wait /p ParameterService def 'Box1' p.Connect "
+          "p.PrepareModify '7' 'MotorPolePairs' p.SetParameterValue p.ExecuteModify 'MotorPolePairs' p.GetIntValue "
+          "p.Disconnect [B 'MotorPolePairs' p.GetIntValue" + catchIt,
+      },
+      [&](size_t index) {
+        if (index == 1) EXPECT_EQ(sim.Control("status running=1"), "OK status=0xC000");
+      });
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_FALSE(outcomes[0].failed) << outcomes[0].error;
+  EXPECT_EQ(outcomes[0].stack,
+            "'4' 3000 6 'ExecuteUpdate isn@'t allowed in this state' 'SetParameterValue isn@'t allowed in this state' "
+            "'select parameter before using GetParameterValue' 'Request isn@'t allowed in this state'");
+  EXPECT_EQ(sim.Control("param? 0x1001"), "OK ram=6 rom=6");
+  EXPECT_FALSE(outcomes[1].failed) << outcomes[1].error;
+  EXPECT_EQ(outcomes[1].stack, "6 'ParameterService.GetIntValue: not connected'");
+}
+
+}  // namespace

@@ -172,6 +172,42 @@ TEST_F(ParameterDrive, ALostLineEndsTheCycleInErrorWithoutHangingTheClient) {
   for (const auto& name : names) EXPECT_FALSE(P(name).Has(paramflags::kReadPending)) << name;
 }
 
+TEST_F(ParameterDrive, ALogoutDuringACycleDropsItsAnswerAndLetsTheClientGo) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  std::vector<std::string> names;
+  for (TParameter* p : Params().Parameters())
+    if (p->UPID >= 0 && !p->Has(paramflags::kFixed) && names.size() < 400) names.push_back(p->Name);
+  bool started = false, ended = false;
+  client.OnNotify = [this](void*) { Params().ContinueCurrentClient(); };
+  client.Connect(Params().Provider());
+  client.OnServe = [&](TServiceClient& c) {
+    if (started) {
+      ended = true;
+      c.Release();
+      return;
+    }
+    started = true;
+    c.Wait(kMxInfinite);
+    Params().PrepareUpdate(&client);
+    for (const auto& name : names) {
+      P(name).Invalidate(&client);
+      P(name).RequestUpdate(&client);
+    }
+    Params().ExecuteUpdate(&client);
+  };
+  const uint64_t before = Params().TransactionCount();
+  client.Request();
+  ASSERT_TRUE(PumpUntil([&] { return Params().TransactionCount() > before + 50; }, 10000));
+  int done = 0;
+  Device().ShutDownServices([&](IDevice&) { ++done; });
+  ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 8000));
+  EXPECT_EQ(Params().State(), ssStopped);
+  const uint64_t stopped = Params().TransactionCount();
+  Pump(2000);
+  EXPECT_EQ(Params().TransactionCount(), stopped) << "nothing is taken or sent after the logout";
+  EXPECT_TRUE(ended) << "the waiting client was let go";
+}
+
 TEST_F(ParameterDrive, AParameterSetWritesItsVisibilityDriversFirstAndLoadsBackTheSameRawValues) {
   ASSERT_EQ(LogIn(), dsStarted);
   TParameter* motor = Params().FindClassDir("Motor data");
@@ -188,13 +224,18 @@ TEST_F(ParameterDrive, AParameterSetWritesItsVisibilityDriversFirstAndLoadsBackT
     if (p.DriveValue() != nullptr && !p.DriveValue()->IsString()) raw[item.Name] = p.GetValue();
   }
 
-  // Change the drive, then load the set back under another unit system.
+  // A rotary motor shows its pole pairs, a linear one its pole pitch.
+  EXPECT_TRUE(P("MotorPolePairs").IsVisible());
+  EXPECT_FALSE(P("MotorPolePitch").IsVisible());
   ASSERT_TRUE(Modify({{"MotorPolePairs", "12"}, {"MotorType", "1"}}));
+  EXPECT_FALSE(P("MotorPolePairs").IsVisible());
+  EXPECT_TRUE(P("MotorPolePitch").IsVisible());
   const size_t before = Sent("89").size();
   done = false;
   set.SetData(Params(), [&] { done = true; });
   ASSERT_TRUE(PumpUntil([&] { return done; }, 5000));
   for (const auto& [name, value] : raw) EXPECT_EQ(P(name).GetValue(), value) << name;
+  EXPECT_TRUE(P("MotorPolePairs").IsVisible());
   const auto writes = Sent("89");
   ASSERT_GT(writes.size(), before + 1);
   EXPECT_EQ(writes[before].substr(0, 12), "89 02 00 10 ") << "MotorType drives the flags: written first";
