@@ -123,6 +123,12 @@ TEST_F(ParameterDrive, ClientsAreCheckedAndACycleWithNothingToSendEnds) {
     Params().ExecuteUpdate(&client);
   }));
   EXPECT_EQ(Params().Cycle(), TParameterService::cyNone);
+  // A save cycle transfers nothing and ends at once.
+  ASSERT_TRUE(Cycle([&] {
+    Params().PrepareSave(&client);
+    Params().ExecuteSave(&client);
+  }));
+  EXPECT_EQ(Params().Cycle(), TParameterService::cyNone);
 }
 
 TEST_F(ParameterDrive, FailedRequestsLeaveTheirParametersNotValidAndTheNextCycleWorks) {

@@ -65,6 +65,22 @@ TEST_F(ModuleFixture, AnUnreadableDefinitionEmptiesTheModules) {
   EXPECT_TRUE(sink.Has("***ERROR: couldn't load module 'B_T_V1S0' (root object is not a dictionary)"));
 }
 
+// Whatever a definition file holds, the login ends in a named error.
+TEST_F(ModuleFixture, MalformedBinaryOrDeeplyNestedDefinitionsAreNamed) {
+  std::string binary(4096, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) & 0xFF);
+  const std::vector<std::string> texts = {"[D /ParameterArray [A 'unterminated ] ]", binary,
+                                          std::string(200000, '[') + "A"};
+  for (const std::string& text : texts) {
+    sink.lines.clear();
+    dir.Tree("B_T_V1S0", text);
+    if (!manager) MakeDevice();
+    Modules().ModulesRead({Node(5, "B", "T", 1, 0)});
+    EXPECT_EQ(Modules().State(), ssError);
+    EXPECT_TRUE(sink.Has("***ERROR: couldn't load module 'B_T_V1S0' (")) << text.substr(0, 40);
+  }
+}
+
 TEST_F(ModuleFixture, DefinitionFilesAreFoundAlongTheSearchPaths) {
   std::filesystem::create_directories(dir.path + "/extra/ParTrees");
   dir.Write("extra/ParTrees/E_T_V1S0.IN2", "[D ]");
