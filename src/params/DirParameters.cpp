@@ -36,15 +36,9 @@ void TCapDirParameter::GetText(std::string& text, std::string& unitText, TUnitSy
 
 void TCapDirParameter::SetText(std::string_view text, TUnitSystem) { SetString(text); }
 
-std::string TCapDirParameter::GetString() const {
-  RequireValid();
-  return value_.CurrentText;
-}
+std::string TCapDirParameter::GetString() const { return paramtext::Current(*this, value_); }
 
-void TCapDirParameter::SetString(std::string_view text) {
-  paramtext::CheckLength(text, value_.MaxSize);
-  value_.NewText = std::string(text);
-}
+void TCapDirParameter::SetString(std::string_view text) { paramtext::SetNew(value_, text); }
 
 void TCapDirParameter::SetDefault(TUnitSystem) { value_.NewText = DefValue.substr(0, value_.MaxSize); }
 

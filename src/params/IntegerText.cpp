@@ -1,5 +1,6 @@
 #include "params/IntegerText.h"
 
+#include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "script/ScriptErrors.h"
 
@@ -34,13 +35,6 @@ std::string_view Trimmed(std::string_view text) {
   throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string Hex(int64_t value, const TIntKind& kind) {
@@ -68,7 +62,7 @@ int64_t ParseDecOrHex(std::string_view entered, const TIntKind& kind) {
     uint64_t pattern = 0;
     size_t significant = 0;
     for (const char c : digits) {
-      const int digit = HexDigit(c);
+      const int digit = platform::AsciiHexDigit(c);
       if (digit < 0) Malformed(entered);
       if (significant > 0 || digit != 0) ++significant;
       if (significant > 16) kind.OutOfRange();

@@ -119,6 +119,10 @@ class TParameter {
   bool Has(uint32_t flag) const { return (StateFlags & flag) != 0; }
   void Set(uint32_t flag, bool on) { StateFlags = on ? (StateFlags | flag) : (StateFlags & ~flag); }
   bool IsVisible() const { return Has(paramflags::kVisible); }
+  // Raises "Parameter not valid" unless the value has been read.
+  void RequireValid() const {
+    if (!IsValid()) NotValid();
+  }
   // "Path: " and the captions from the root down, each ancestor's followed
   // by "\" and cut to 32 characters.
   std::string GetPath() const;
@@ -147,13 +151,9 @@ class TParameter {
   std::string DisplayMode;
   uint32_t StateFlags = 0;
 
- protected:
-  [[noreturn]] void NotValid() const;
-  void RequireValid() const {
-    if (!IsValid()) NotValid();
-  }
-
  private:
+  [[noreturn]] void NotValid() const;
+
   bool Walk(const std::function<void(TParameter&, bool& stop)>& callback);
   IParameterHost& host_;
   TParameter* lastChild_ = nullptr;

@@ -4,9 +4,15 @@
 
 namespace paramtext {
 
-void CheckLength(std::string_view text, size_t maxSize) {
-  if (text.size() > maxSize)
-    throw Exception("Text is too long. The maximum is " + std::to_string(maxSize) + " characters");
+std::string Current(const TParameter& parameter, const TDriveValue& value) {
+  parameter.RequireValid();
+  return value.CurrentText;
+}
+
+void SetNew(TDriveValue& value, std::string_view text) {
+  if (text.size() > value.MaxSize)
+    throw Exception("Text is too long. The maximum is " + std::to_string(value.MaxSize) + " characters");
+  value.NewText = std::string(text);
 }
 
 size_t MaxSizeOf(const TSLNamedCollection& d) {
@@ -31,14 +37,8 @@ void TGenericStrParameter::GetText(std::string& text, std::string& unitText, TUn
 
 void TGenericStrParameter::SetText(std::string_view text, TUnitSystem) { SetString(text); }
 
-std::string TGenericStrParameter::GetString() const {
-  RequireValid();
-  return value_.CurrentText;
-}
+std::string TGenericStrParameter::GetString() const { return paramtext::Current(*this, value_); }
 
-void TGenericStrParameter::SetString(std::string_view text) {
-  paramtext::CheckLength(text, value_.MaxSize);
-  value_.NewText = std::string(text);
-}
+void TGenericStrParameter::SetString(std::string_view text) { paramtext::SetNew(value_, text); }
 
 void TGenericStrParameter::SetDefault(TUnitSystem) { value_.NewText = DefValue.substr(0, value_.MaxSize); }

@@ -27,10 +27,13 @@ class TStringParameter final : public TGenericStrParameter {
   const char* ClassName() const override { return "TStringParameter"; }
 };
 
+// What the text kinds (strings and text directories) share.
 namespace paramtext {
-// The text of a string kind as the drive can keep it: raises beyond
-// maxSize characters.
-void CheckLength(std::string_view text, size_t maxSize);
 // "MaxSize" of the description, at most 31.
 size_t MaxSizeOf(const TSLNamedCollection& description);
+// The current text; "Parameter not valid" before it was read.
+std::string Current(const TParameter& parameter, const TDriveValue& value);
+// The new text, as the drive can keep it: raises "Text is too long. The
+// maximum is <n> characters" beyond MaxSize.
+void SetNew(TDriveValue& value, std::string_view text);
 }  // namespace paramtext

@@ -9,6 +9,14 @@ namespace platform {
 
 constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+// The value of a hexadecimal digit of either case, -1 for any other byte.
+constexpr int AsciiHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 // <0, 0, >0 like strcmp, over bytes as unsigned values after folding.
 int AsciiCompare(std::string_view a, std::string_view b);
 inline bool AsciiEquals(std::string_view a, std::string_view b) {

@@ -7,17 +7,12 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/AsciiText.h"
+
 namespace sltext {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // The decimal exponent of the leading significant digit of a syntactically
 // valid real text, saturated; decides whether an out-of-range result was too
@@ -207,7 +202,7 @@ IntegerParse ParseInteger(std::string_view text) {
   if (text[i] == '$') {
     if (++i == text.size()) return result;
     for (; i < text.size(); ++i) {
-      const int digit = HexValue(text[i]);
+      const int digit = platform::AsciiHexDigit(text[i]);
       if (digit < 0) return result;
       if (magnitude >> 60) overflow = true;
       magnitude = (magnitude << 4) | static_cast<uint64_t>(digit);

@@ -1,15 +1,6 @@
 #include "talk/CommTestText.h"
 
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
+#include "platform/AsciiText.h"
 
 std::string CommTestBytes(std::string_view input) {
   std::string bytes;
@@ -17,7 +8,7 @@ std::string CommTestBytes(std::string_view input) {
   bool inRun = false;
   // The appended blank ends a run that reaches the end of the text.
   for (size_t i = 0; i <= input.size() && bytes.size() < 255; ++i) {
-    const int digit = i < input.size() ? HexDigit(input[i]) : -1;
+    const int digit = i < input.size() ? platform::AsciiHexDigit(input[i]) : -1;
     if (digit >= 0) {
       value = ((value << 4) | digit) & 0xFF;
       inRun = true;

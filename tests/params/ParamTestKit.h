@@ -16,19 +16,12 @@
 #include "script/RefObj.h"
 #include "script/SLDictionary.h"
 #include "script/SLRef.h"
+#include "tests/ErrorOf.h"
 #include "units/DeviceUnit.h"
 
 namespace paramtest {
 
-template <class F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+using testkit::ErrorOf;
 
 inline TSLRef<TSLDictionary> Dict(const std::string& text) {
   TSLRef<TSLObject> parsed(TSLObjectText().TextToObject(text));

@@ -146,30 +146,10 @@ TEST_F(ParameterDrive, FailedRequestsLeaveTheirParametersNotValidAndTheNextCycle
 
 TEST_F(ParameterDrive, ALostLineEndsTheCycleInErrorWithoutHangingTheClient) {
   ASSERT_EQ(LogIn(), dsStarted);
-  std::vector<std::string> names;
-  for (TParameter* p : Params().Parameters())
-    if (p->UPID >= 0 && !p->Has(paramflags::kFixed) && names.size() < 400) names.push_back(p->Name);
+  const std::vector<std::string> names = Readable(400);
   bool ended = false;
-  client.OnNotify = [this](void*) { Params().ContinueCurrentClient(); };
-  client.Connect(Params().Provider());
-  bool started = false;
-  client.OnServe = [&](TServiceClient& c) {
-    if (started) {
-      ended = true;
-      c.Release();
-      return;
-    }
-    started = true;
-    c.Wait(kMxInfinite);
-    Params().PrepareUpdate(&client);
-    for (const auto& name : names) {
-      P(name).Invalidate(&client);
-      P(name).RequestUpdate(&client);
-    }
-    Params().ExecuteUpdate(&client);
-  };
   const uint64_t before = Params().TransactionCount();
-  client.Request();
+  StartUpdate(names, ended);
   ASSERT_TRUE(PumpUntil([&] { return Params().TransactionCount() > before + 100; }, 10000));
   sim.Control("hangup 60000", 50);  // the line stays away; the reply would come with the new one
   ASSERT_TRUE(PumpUntil([&] { return ended; }, 20000));
@@ -180,29 +160,9 @@ TEST_F(ParameterDrive, ALostLineEndsTheCycleInErrorWithoutHangingTheClient) {
 
 TEST_F(ParameterDrive, ALogoutDuringACycleDropsItsAnswerAndLetsTheClientGo) {
   ASSERT_EQ(LogIn(), dsStarted);
-  std::vector<std::string> names;
-  for (TParameter* p : Params().Parameters())
-    if (p->UPID >= 0 && !p->Has(paramflags::kFixed) && names.size() < 400) names.push_back(p->Name);
-  bool started = false, ended = false;
-  client.OnNotify = [this](void*) { Params().ContinueCurrentClient(); };
-  client.Connect(Params().Provider());
-  client.OnServe = [&](TServiceClient& c) {
-    if (started) {
-      ended = true;
-      c.Release();
-      return;
-    }
-    started = true;
-    c.Wait(kMxInfinite);
-    Params().PrepareUpdate(&client);
-    for (const auto& name : names) {
-      P(name).Invalidate(&client);
-      P(name).RequestUpdate(&client);
-    }
-    Params().ExecuteUpdate(&client);
-  };
+  bool ended = false;
   const uint64_t before = Params().TransactionCount();
-  client.Request();
+  StartUpdate(Readable(400), ended);
   ASSERT_TRUE(PumpUntil([&] { return Params().TransactionCount() > before + 50; }, 10000));
   int done = 0;
   Device().ShutDownServices([&](IDevice&) { ++done; });

@@ -144,6 +144,36 @@ class ParameterDrive : public ::testing::Test, public TalkClientOverSimulator {
     client.OnServe = nullptr;
     return ok;
   }
+  // Starts an update of the named parameters, each invalidated first, in a
+  // turn of the test's client; ended turns true when the turn is over.
+  void StartUpdate(const std::vector<std::string>& names, bool& ended) {
+    auto started = std::make_shared<bool>(false);
+    client.OnNotify = [this](void*) { Params().ContinueCurrentClient(); };
+    if (!client.IsConnected()) client.Connect(Params().Provider());
+    client.OnServe = [this, names, started, &ended](TServiceClient& c) {
+      if (*started) {
+        ended = true;
+        c.Release();
+        return;
+      }
+      *started = true;
+      c.Wait(kMxInfinite);
+      Params().PrepareUpdate(&client);
+      for (const auto& name : names) {
+        if (!P(name).Has(paramflags::kFixed)) P(name).Invalidate(&client);
+        P(name).RequestUpdate(&client);
+      }
+      Params().ExecuteUpdate(&client);
+    };
+    client.Request();
+  }
+  // The first count parameters with a value that may be read again.
+  std::vector<std::string> Readable(size_t count) {
+    std::vector<std::string> names;
+    for (TParameter* p : Params().Parameters())
+      if (p->UPID >= 0 && !p->Has(paramflags::kFixed) && names.size() < count) names.push_back(p->Name);
+    return names;
+  }
   bool Update(const std::vector<std::string>& names) {
     return Cycle([&] {
       Params().PrepareUpdate(&client);

@@ -22,6 +22,7 @@
 #include "runtime/MxScheduler.h"
 #include "talk/DriveDescription.h"
 #include "talk/TalkClient.h"
+#include "tests/ErrorOf.h"
 
 class TalkLoopKit {
  public:
@@ -44,12 +45,7 @@ class TalkLoopKit {
   // The text of the exception `f` raises.
   template <class F>
   static std::string ErrorOf(F&& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "<no error>";
+    return testkit::ErrorOf(std::forward<F>(f));
   }
   static TDriveDescription Description(int asize, int wsize, int step, int maxMessage) {
     TDriveDescription d;

@@ -17,19 +17,11 @@
 #include "devices/modules/DictEntries.h"
 #include "script/FileStorage.h"
 #include "script/StorageManager.h"
+#include "tests/ErrorOf.h"
 
 namespace modtest {
 
-// The text of the exception f raises.
-template <class F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+using testkit::ErrorOf;
 
 // A scratch program directory, removed afterwards.
 struct ProgramDir {
