@@ -66,20 +66,6 @@ TDriveValue& TChoiceChildParameter::ParentValue() const {
   return *value;
 }
 
-void TChoiceChildParameter::RequestUpdate(TServiceClient* client) {
-  if (Parent != nullptr) Parent->RequestUpdate(client);
-}
-
-void TChoiceChildParameter::RequestModify(TServiceClient* client) {
-  if (Parent != nullptr) Parent->RequestModify(client);
-}
-
-void TChoiceChildParameter::Invalidate(TServiceClient* client) {
-  if (Parent != nullptr) Parent->Invalidate(client);
-}
-
-bool TChoiceChildParameter::IsValid() const { return Parent != nullptr && Parent->IsValid(); }
-
 void TChoiceChildParameter::PrepareVisibility(bool online) {
   TParameter::PrepareVisibility(online);
   // The parent's word decides this child's flags, so it must always be read.

@@ -43,10 +43,9 @@ class TBool16Parameter final : public TGenericBoolParameter {
 class TChoiceChildParameter : public TGenericBoolParameter {
  public:
   TChoiceChildParameter(IParameterHost& host, const TSLNamedCollection& description);
-  void RequestUpdate(TServiceClient* client) override;
-  void RequestModify(TServiceClient* client) override;
-  void Invalidate(TServiceClient* client) override;
-  bool IsValid() const override;
+  const TParameter& ValueOwner() const override {
+    return Parent != nullptr ? *Parent : static_cast<const TParameter&>(*this);
+  }
   void PrepareVisibility(bool online) override;
   int64_t ChildValue = 0;
 

@@ -123,15 +123,3 @@ void TEnumChildParameter::GetText(std::string& text, std::string& unitText, TUni
   unitText.clear();
   text = Caption;
 }
-
-void TEnumChildParameter::RequestUpdate(TServiceClient* client) {
-  if (Parent != nullptr) Parent->RequestUpdate(client);
-}
-
-void TEnumChildParameter::RequestModify(TServiceClient* client) {
-  if (Parent != nullptr) Parent->RequestModify(client);
-}
-
-void TEnumChildParameter::Invalidate(TServiceClient* client) {
-  if (Parent != nullptr) Parent->Invalidate(client);
-}

@@ -124,9 +124,8 @@ class TEnumChildParameter final : public TParameter {
   TEnumChildParameter(IParameterHost& host, const TSLNamedCollection& description);
   const char* ClassName() const override { return "TEnumChildParameter"; }
   void GetText(std::string& text, std::string& unitText, TUnitSystem system) const override;
-  void RequestUpdate(TServiceClient* client) override;
-  void RequestModify(TServiceClient* client) override;
-  void Invalidate(TServiceClient* client) override;
-  bool IsValid() const override { return Parent != nullptr && Parent->IsValid(); }
+  const TParameter& ValueOwner() const override {
+    return Parent != nullptr ? *Parent : static_cast<const TParameter&>(*this);
+  }
   int64_t ChildValue = 0;
 };

@@ -35,9 +35,9 @@ TParameter::TParameter(IParameterHost& host, const TSLNamedCollection& d)
 
 TParameter::~TParameter() = default;
 
-void TParameter::RequestUpdate(TServiceClient* client) { host_.ParameterUpdate(*this, client); }
-void TParameter::RequestModify(TServiceClient* client) { host_.ParameterModify(*this, client); }
-void TParameter::Invalidate(TServiceClient* client) { host_.ParameterInvalidate(*this, client); }
+void TParameter::RequestUpdate(TServiceClient* client) { host_.ParameterUpdate(ValueOwner(), client); }
+void TParameter::RequestModify(TServiceClient* client) { host_.ParameterModify(ValueOwner(), client); }
+void TParameter::Invalidate(TServiceClient* client) { host_.ParameterInvalidate(ValueOwner(), client); }
 
 void TParameter::NotValid() const { throw Exception("Parameter not valid"); }
 

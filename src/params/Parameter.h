@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/Exception.h"
@@ -106,7 +107,12 @@ class TParameter {
   virtual void ReadDone(TTalkActor& actor, const TParameterPatterns& patterns);
   virtual bool Write(TTalkActor& actor, const TParameterPatterns& patterns);
   virtual void WriteDone(TTalkActor& actor, const TParameterPatterns& patterns);
-  virtual bool IsValid() const { return (StateFlags & paramflags::kValid) != 0; }
+  virtual bool IsValid() const { return ValueOwner().Has(paramflags::kValid); }
+  // The parameter whose drive value this one shows: itself, or for the
+  // children of choice directories their parent, which takes their
+  // requests and decides their validity.
+  virtual const TParameter& ValueOwner() const { return *this; }
+  TParameter& ValueOwner() { return const_cast<TParameter&>(std::as_const(*this).ValueOwner()); }
   // The value kept in the drive under the UPID, or nullptr (directories
   // without one, children that show a bit of their parent's value).
   virtual TDriveValue* DriveValue() { return nullptr; }
