@@ -101,6 +101,24 @@ TEST_F(ParameterDrive, ModifyWritesWithinLimitsAndWaitsForAStoppedController) {
   EXPECT_THROW(pairs.SetText("65", usEnglish), EParameterMaxValueError);
 }
 
+// A text directory goes through the text commands, a 48-bit signed value
+// through the parameter write with six bytes; both read back as written.
+TEST_F(ParameterDrive, TextDirectoriesAnd48BitValuesWriteAndReadBack) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  EXPECT_EQ(P("DeviceName").GetString(), "TVK-SIM");
+  ASSERT_TRUE(Modify({{"DeviceName", "AXIS-7"}, {"PT1Fine", "-5"}}));
+  const auto texts = Sent("35");
+  ASSERT_FALSE(texts.empty());
+  const auto writes = Sent("89");
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back().substr(writes.back().size() - 17), "FB FF FF FF FF FF");
+  ASSERT_TRUE(Update({"DeviceName", "PT1Fine"}));
+  EXPECT_EQ(P("DeviceName").GetString(), "AXIS-7");
+  EXPECT_EQ(P("PT1Fine").GetValue(), -5);
+  EXPECT_EQ(modtest::ErrorOf([&] { P("DeviceName").SetText("A name far too long for it", usEnglish); }),
+            "Text is too long. The maximum is 16 characters");
+}
+
 TEST_F(ParameterDrive, ClientsAreCheckedAndACycleWithNothingToSendEnds) {
   ASSERT_EQ(LogIn(), dsStarted);
   TServiceClient stranger;
