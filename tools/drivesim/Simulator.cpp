@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -111,6 +112,9 @@ void Simulator::Shutdown() {
 }
 
 int Simulator::Run(int signalFd) {
+  // A paced line keeps its byte times only while the loop wakes when asked:
+  // the kernel's default timer slack (50 us) would lengthen every wait.
+  if (config_.baud != 0) prctl(PR_SET_TIMERSLACK, 1UL);
   std::vector<pollfd> fds;
   while (!stopping_) {
     double now = NowMs();
@@ -129,10 +133,17 @@ int Simulator::Run(int signalFd) {
     double wake = -1;
     if (auto next = timers_.Next()) wake = *next;
     if (outputWakeMs_ >= 0 && (wake < 0 || outputWakeMs_ < wake)) wake = outputWakeMs_;
-    int timeout = -1;
-    if (wake >= 0) timeout = static_cast<int>(std::ceil(std::max(0.0, wake - NowMs())));
+    // To the microsecond: at 38400 baud a byte takes 0.26 ms, and waits
+    // rounded up to whole milliseconds stretched every paced transaction by
+    // about 0.9 ms (half a millisecond on average each way).
+    timespec timeout{};
+    if (wake >= 0) {
+      const auto us = static_cast<int64_t>(std::ceil(std::max(0.0, wake - NowMs()) * 1000.0));
+      timeout.tv_sec = static_cast<time_t>(us / 1000000);
+      timeout.tv_nsec = static_cast<long>(us % 1000000) * 1000;
+    }
 
-    if (::poll(fds.data(), fds.size(), timeout) < 0) {
+    if (::ppoll(fds.data(), fds.size(), wake >= 0 ? &timeout : nullptr, nullptr) < 0) {
       if (errno == EINTR) continue;
       std::cerr << "drivesim: poll: " << std::strerror(errno) << "\n";
       return 1;
