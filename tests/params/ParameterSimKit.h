@@ -50,7 +50,13 @@ inline std::vector<Expected> ExpectedParameters() {
 
 class ParameterDrive : public ::testing::Test, public TalkClientOverSimulator {
  protected:
-  ParameterDrive() : TalkClientOverSimulator({}, {"--image", std::string(DV_PROGRAM_DATA_DIR) + "/drivesim.img"}) {}
+  // simulatorArgs come after the image (a benchmark paces the line with "--baud").
+  explicit ParameterDrive(const std::vector<std::string>& simulatorArgs = {})
+      : TalkClientOverSimulator({}, WithImage(simulatorArgs)) {}
+  static std::vector<std::string> WithImage(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--image", std::string(DV_PROGRAM_DATA_DIR) + "/drivesim.img"});
+    return args;
+  }
 
   void SetUp() override {
     ASSERT_TRUE(sim.Ready()) << sim.Stderr();
