@@ -31,6 +31,8 @@ void TUnitService::Startup(bool&) {
 
 void TUnitService::ShutDown(bool&) {
   if (State() != ssStarted) return;
+  // The next login reads the drive's modules again, which may have changed.
+  deviceUnits_.clear();
   if (item_ != nullptr) {
     TModelUpdate update(item_->Manager());
     item_->Release();

@@ -54,6 +54,13 @@ TEST_F(UnitServiceTest, KeepsTheFirstUnitOfEachUuidWithAllItsBits) {
   EXPECT_EQ(units.FindDeviceUnit(big)->GetCaption(usMetric), "um");
   EXPECT_EQ(units.FindDeviceUnit(2), nullptr);
   EXPECT_DOUBLE_EQ(units.FindDeviceUnit(1)->ToReal(usMetric, 10), 5.0);
+
+  // A logout forgets them: the next login takes the drive's modules as they are then.
+  bool wait = false;
+  units.ShutDown(wait);
+  units.Startup(wait);
+  units.AddDeviceUnits(*dynamic_cast<TSLDictionary*>(Module(Unit(1, "cm")).get()));
+  EXPECT_EQ(units.FindDeviceUnit(1)->GetCaption(usMetric), "cm");
 }
 
 }  // namespace
