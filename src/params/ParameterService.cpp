@@ -337,6 +337,7 @@ void TParameterService::FinishTree() {
 }
 
 void TParameterService::ClearTree() {
+  ++treeGeneration_;
   ordered_.clear();
   classDirs_.clear();
   drivers_.clear();
@@ -490,6 +491,8 @@ void TParameterService::ProcessCycleList() {
       }
       TTalkActor& actor = **actor_;
       actor.Clear();
+      // Only this transaction's answer may mark the value as changed.
+      p.Set(paramflags::kChanged, false);
       if (cycle_ == cyUpdate) {
         sent = p.Read(actor, *patterns_);
       } else if (cycle_ == cyModify) {

@@ -80,6 +80,9 @@ class TParameterService : public TDeviceService, public IParameterHost {
   const std::vector<std::string>& Modules() const { return modules_; }
   int ParameterCount() const { return static_cast<int>(ordered_.size()); }
   TVisibilityController& Visibility() { return visibility_; }
+  // Counts the trees built and dropped: whoever keeps parameters between
+  // turns compares it to know they are still there.
+  uint64_t TreeGeneration() const { return treeGeneration_; }
 
   // Builds the tree from module descriptions (name, dictionary) as the
   // start-up does; a module that fails is shown and the next one follows.
@@ -161,6 +164,7 @@ class TParameterService : public TDeviceService, public IParameterHost {
   bool prologueRunning_ = false;
   uint64_t prologueTicket_ = 0;
   uint64_t transactions_ = 0;
+  uint64_t treeGeneration_ = 0;
   std::unique_ptr<TParameterDataInterface> dataInterface_;
 };
 

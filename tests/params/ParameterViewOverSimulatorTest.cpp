@@ -1,0 +1,128 @@
+// The parameter view's logic against the simulated drive: the rows of a
+// directory under the user's and the developer's rights, editing with
+// Enter and Escape, the one-click toggle of a boolean, re-reading what is
+// not valid three times before "***", and a tree dropped under the view.
+#include <gtest/gtest.h>
+
+#include "params/ParameterViewModel.h"
+#include "tests/params/ParameterSimKit.h"
+
+namespace {
+
+using paramtest::ParameterDrive;
+
+class ParameterView : public ParameterDrive {
+ protected:
+  std::unique_ptr<TParameterViewModel> Open(const std::string& directory, const std::string& user = "") {
+    auto view = std::make_unique<TParameterViewModel>(Params(), P(directory), user, [] { return usMetric; },
+                                                      &classes);
+    view->OnError = [this](const std::string& text) { errors.push_back(text); };
+    EXPECT_TRUE(PumpUntil([&] { return !view->Rows().empty() && view->Requests() == 0; }, 5000));
+    return view;
+  }
+  int RowOf(const TParameterViewModel& view, const std::string& caption) {
+    for (size_t i = 0; i < view.Rows().size(); ++i)
+      if (view.Rows()[i].Name == caption) return static_cast<int>(i);
+    return -1;
+  }
+  std::vector<std::string> errors;
+};
+
+TEST_F(ParameterView, RowsFollowTheRightsOfUserAndDeveloper) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  auto user = Open("CurrentCtrl");
+  std::vector<std::string> names;
+  for (const auto& row : user->Rows()) names.push_back(row.Name);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Offset phase U"), 0) << "developers only";
+  const TParameterRow& gain = user->Rows()[RowOf(*user, "Proportional gain")];
+  EXPECT_EQ(gain.Value, "1200");
+  EXPECT_EQ(gain.Min, "0");
+  EXPECT_EQ(gain.Max, "32767");
+  EXPECT_EQ(gain.UPID, std::to_string(P("CurKp").UPID));
+  const TParameterRow& limit = user->Rows()[RowOf(*user, "Current limit")];
+  EXPECT_EQ(limit.Value, "9 A");
+  EXPECT_EQ(limit.Image, TParameterViewModel::imWhileRunning);
+
+  // The expert settings are a developer's: a user's view of them stays empty.
+  auto developer = Open("CurExpert", "developer");
+  EXPECT_EQ(developer->UserMask(), 0x30);
+  EXPECT_EQ(developer->Rows()[RowOf(*developer, "Decoupling")].Value, "$0001");
+  TParameterViewModel userExpert(Params(), P("CurExpert"), "", [] { return usMetric; }, &classes);
+  Pump(200);
+  EXPECT_TRUE(userExpert.Rows().empty());
+
+  auto motor = Open("MotorData");
+  motor->Select(RowOf(*motor, "Pole pairs"));
+  EXPECT_TRUE(motor->EditEnabled());
+  EXPECT_EQ(motor->Path(), "Path: \\Motor data\\Pole pairs");
+}
+
+TEST_F(ParameterView, EnterWritesEscapeRestoresAndARefusedTextStaysInTheEditor) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  auto view = Open("MotorData");
+  view->Select(RowOf(*view, "Pole pairs"));
+  EXPECT_EQ(view->EditText(), "4");
+  EXPECT_TRUE(view->StartEditing('7'));
+  EXPECT_EQ(view->EditText(), "7");
+  view->Cancel();
+  EXPECT_EQ(view->EditText(), "4");
+
+  view->Enter("99");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Value is too big. The maximum is 64 ");
+  EXPECT_EQ(view->EditText(), "99") << "the refused text stays to be corrected";
+  const size_t before = Sent("89").size();
+  view->Enter("7");
+  ASSERT_TRUE(PumpUntil([&] { return view->Rows()[view->Selected()].Value == "7"; }, 5000));
+  EXPECT_EQ(Sent("89").size(), before + 1);
+  EXPECT_EQ(sim.Control("param? 0x1001"), "OK ram=7 rom=7");
+  EXPECT_EQ(view->EditText(), "7");
+}
+
+TEST_F(ParameterView, ADoubleClickOnABooleanWritesItsNegationOnce) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  auto view = Open("Encoder");
+  const int invert = RowOf(*view, "Invert direction");
+  ASSERT_GE(invert, 0);
+  EXPECT_EQ(view->Rows()[invert].Value, "Off");
+  EXPECT_EQ(view->Rows()[invert].Image, TParameterViewModel::imOff);
+  const size_t before = Sent("89").size();
+  EXPECT_TRUE(view->Activate(invert));
+  ASSERT_TRUE(PumpUntil([&] { return view->Rows()[invert].Value == "On"; }, 5000));
+  const auto writes = Sent("89");
+  ASSERT_EQ(writes.size(), before + 1);
+  EXPECT_EQ(writes.back().substr(writes.back().size() - 5), "01 00");
+  EXPECT_FALSE(view->Activate(RowOf(*view, "Interpolation"))) << "other kinds go to the editor";
+}
+
+TEST_F(ParameterView, ValuesThatStayNotValidAreReadThreeTimesThenShowStars) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  bool ended = false;
+  // Make one value not valid: its reads fail from here on.
+  ASSERT_EQ(sim.Control("fail 0x88 8 100 prefix=88010810"), "OK");  // UPID 0x1008, "Winding inductance"
+  StartUpdate({"MotorInductance"}, ended);
+  ASSERT_TRUE(PumpUntil([&] { return ended; }, 5000));
+  ASSERT_FALSE(P("MotorInductance").IsValid());
+  const size_t before = Sent("88").size();
+  auto view = Open("MotorData");
+  ASSERT_TRUE(PumpUntil([&] { return view->Retries() == TParameterViewModel::kMaxRetries && view->Phase() == 0; }, 5000));
+  Pump(200);
+  EXPECT_EQ(view->Rows()[RowOf(*view, "Winding inductance")].Value, "***");
+  EXPECT_EQ(Sent("88").size(), before + 3) << "three retries, then no more";
+}
+
+TEST_F(ParameterView, ALogoutUnderTheViewLeavesItEmptyAndSafe) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  auto view = Open("MotorData");
+  int done = 0;
+  Device().ShutDownServices([&](IDevice&) { ++done; });
+  ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 8000));
+  EXPECT_TRUE(view->Rows().empty());
+  EXPECT_EQ(view->Directory(), nullptr);
+  view->Select(0);
+  view->Enter("5");
+  EXPECT_EQ(view->Path(), "");
+  Pump(100);
+}
+
+}  // namespace
