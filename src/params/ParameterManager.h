@@ -11,6 +11,7 @@
 #include "platform/AsciiText.h"
 
 class IParameterHost;
+class TApplicationViewFactory;
 class TParameter;
 class TSLDictionary;
 class TSLNamedCollection;
@@ -45,6 +46,9 @@ class TParameterManager {
 
   std::array<int, kColumns> ColumnWidths{50, 50, 50, 50, 50, 50, 50};
   bool ShowDetails = false;
+  // Opens the parameter view of a directory's module tree item; set by
+  // start-up, none without one.
+  TApplicationViewFactory* ViewFactory = nullptr;
 
  private:
   std::map<std::string, TParameterClass, platform::AsciiLess> classes_;

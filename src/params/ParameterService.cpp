@@ -372,6 +372,7 @@ TModelItem* TParameterService::NewTreeItem(TParameter& directory) {
   if (rootItem_ == nullptr) return nullptr;
   TModelItem& item = rootItem_->Manager().CreateItem(TModelData(&directory));
   item.SetCaption(directory.Caption);
+  if (classes_ != nullptr) item.SetViewFactory(classes_->ViewFactory);
   return &item;
 }
 

@@ -5,10 +5,12 @@
 #include "app/log/DebugLog.h"
 #include "app/registry/ProgramRegistry.h"
 #include "devices/DeviceManager.h"
+#include "params/ParameterAppView.h"
 #include "params/ParameterManager.h"
 #include "params/ParameterService.h"
 #include "params/host/ParameterScriptClass.h"
 #include "script/SLDictionary.h"
+#include "units/UnitManager.h"
 
 TParameterSubsystem::TParameterSubsystem() = default;
 
@@ -35,6 +37,13 @@ void TParameterSubsystem::Install(TProgramContext& program) {
     }
   }
   manager_->RegisterStandardClasses();
+  const TProgramServices* services = &program.services;
+  viewFactory_ = std::make_unique<TParAppViewFactory>([services] {
+    const TUnitManager* units = services->Find<TUnitManager>();
+    return units != nullptr ? units->UnitSystem() : usSI;
+  });
+  // Without windows there is nothing to open a view in.
+  if (TParAppViewFactory::HasFormMaker()) manager_->ViewFactory = viewFactory_.get();
   SetProgramParameterManager(manager_.get());
   Provide(program, manager_.get());
 }

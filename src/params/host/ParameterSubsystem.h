@@ -2,11 +2,13 @@
 // Parameters as the program installs them: the "ParameterService" device
 // service class, the parameter manager with the nineteen parameter kinds
 // (configured from the program registry's "Parameter" directory), and the
-// "ParameterService" host script class.
+// "ParameterService" host script class, and the factory of the parameter
+// views that the module tree window opens for parameter directories.
 #include <memory>
 
 #include "app/install/Subsystem.h"
 
+class TParAppViewFactory;
 class TParameterManager;
 
 class TParameterSubsystem final : public TSubsystem {
@@ -19,4 +21,5 @@ class TParameterSubsystem final : public TSubsystem {
 
  private:
   std::unique_ptr<TParameterManager> manager_;
+  std::unique_ptr<TParAppViewFactory> viewFactory_;
 };

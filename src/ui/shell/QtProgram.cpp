@@ -8,6 +8,7 @@
 
 #include "app/HeadlessUi.h"
 #include "platform/TerminationSignals.h"
+#include "ui/params/ParAppViewForm.h"
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
 #include "ui/shell/QtScriptDialogs.h"
@@ -77,7 +78,9 @@ TProgramHooks TQtProgram::Hooks() {
 int TQtProgram::Run() {
   InstallQtScriptDialogs();
   InstallQtLogMemo();
+  InstallQtParameterViews();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
+  RemoveQtParameterViews();
   RemoveQtLogMemo();
   RemoveQtScriptDialogs();
   shell_.CloseAll();
@@ -90,6 +93,7 @@ void TQtProgram::Start() {
   // must see what the engineer sees.
   InstallQtScriptDialogs();
   InstallQtLogMemo();
+  InstallQtParameterViews();
   form_.FormCreate();
   Hooks().created(form_);
 }

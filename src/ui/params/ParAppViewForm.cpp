@@ -1,0 +1,197 @@
+#include "ui/params/ParAppViewForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "params/ParameterViewModel.h"
+#include "ui/QtText.h"
+
+namespace {
+
+const char* const kColumns[] = {"Name", "Value", "Default", "Min", "Max", "Attr", "UPID"};
+
+}  // namespace
+
+TParAppViewForm::TParAppViewForm()
+    : panel_(new QWidget(this)),
+      status_(new QWidget(this)),
+      list_(new QTreeWidget(panel_)),
+      editor_(new QLineEdit(panel_)),
+      enter_(new QPushButton(QStringLiteral("Enter"), panel_)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), panel_)),
+      count_(new QLabel(status_)),
+      path_(new QLabel(status_)),
+      panelControl_(*panel_),
+      statusControl_(*status_) {
+  hide();
+  auto* layout = new QVBoxLayout(panel_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(list_, 1);
+  auto* edit = new QHBoxLayout;
+  edit->addWidget(editor_, 1);
+  edit->addWidget(enter_);
+  edit->addWidget(cancel_);
+  layout->addLayout(edit);
+  auto* bar = new QHBoxLayout(status_);
+  bar->setContentsMargins(2, 0, 2, 0);
+  bar->addWidget(count_);
+  bar->addWidget(path_, 1);
+
+  list_->setColumnCount(7);
+  QStringList headers;
+  for (const char* column : kColumns) headers << QString::fromLatin1(column);
+  list_->setHeaderLabels(headers);
+  list_->setRootIsDecorated(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->installEventFilter(this);
+  editor_->installEventFilter(this);
+  path_->installEventFilter(this);
+  editor_->setEnabled(false);
+
+  connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (model_ != nullptr && !painting_) model_->Select(item != nullptr ? list_->indexOfTopLevelItem(item) : -1);
+  });
+  connect(list_, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item) { ActivateRow(list_->indexOfTopLevelItem(item)); });
+  connect(editor_, &QLineEdit::returnPressed, enter_, &QPushButton::click);
+  connect(enter_, &QPushButton::clicked, this, [this] {
+    if (model_ == nullptr) return;
+    model_->Enter(FromQt(editor_->text()));
+    list_->setFocus();
+  });
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    if (model_ != nullptr) model_->Cancel();
+  });
+  showDetails_ = new QAction(QStringLiteral("Show Details"), list_);
+  list_->addAction(showDetails_);
+  list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(showDetails_, &QAction::triggered, this, [this] {
+    if (model_ == nullptr) return;
+    KeepWidths();
+    model_->ToggleDetails();
+  });
+  connect(list_->header(), &QHeaderView::sectionResized, this, [this] {
+    if (!painting_) KeepWidths();
+  });
+}
+
+TParAppViewForm::~TParAppViewForm() = default;
+
+void TParAppViewForm::Show(TParameterViewModel* model) {
+  if (model_ != nullptr) {
+    KeepWidths();
+    model_->OnChanged = nullptr;
+    model_->OnError = nullptr;
+  }
+  model_ = model;
+  if (model_ != nullptr) {
+    model_->OnChanged = [this] { Paint(); };
+    // Not modal: an error may come from inside a turn of the scheduler.
+    model_->OnError = [this](const std::string& text) {
+      auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Dravoneth"), ToQt(text), QMessageBox::Ok, this);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->show();
+    };
+  }
+  Paint();
+}
+
+void TParAppViewForm::KeepWidths() {
+  if (model_ == nullptr) return;
+  std::array<int, TParameterClient::kColumns> widths{};
+  for (int i = 0; i < TParameterClient::kColumns; ++i) widths[static_cast<size_t>(i)] = list_->columnWidth(i);
+  model_->KeepWidths(widths);
+}
+
+void TParAppViewForm::Paint() {
+  painting_ = true;
+  if (model_ == nullptr) {
+    list_->clear();
+    editor_->clear();
+    editor_->setEnabled(false);
+    count_->clear();
+    path_->clear();
+    painting_ = false;
+    return;
+  }
+  const std::vector<TParameterRow>& rows = model_->Rows();
+  while (list_->topLevelItemCount() > static_cast<int>(rows.size())) delete list_->takeTopLevelItem(0);
+  while (list_->topLevelItemCount() < static_cast<int>(rows.size())) {
+    auto* item = new QTreeWidgetItem(list_);
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(i));
+    const TParameterRow& row = rows[i];
+    const std::string* texts[] = {&row.Name, &row.Value, &row.Default, &row.Min, &row.Max, &row.Attr, &row.UPID};
+    for (int c = 0; c < 7; ++c)
+      if (item->text(c) != ToQt(*texts[c])) item->setText(c, ToQt(*texts[c]));
+  }
+  const auto widths = model_->ColumnWidths();
+  for (int c = 0; c < 7; ++c) {
+    // The header keeps a minimum width: a hidden detail column is hidden, not narrow.
+    const int width = widths[static_cast<size_t>(c)];
+    list_->setColumnHidden(c, width == 0);
+    if (width > 0) list_->setColumnWidth(c, width);
+  }
+  showDetails_->setText(model_->ShowDetails() ? QStringLiteral("Hide Details") : QStringLiteral("Show Details"));
+  const int selected = model_->Selected();
+  list_->setCurrentItem(selected >= 0 ? list_->topLevelItem(selected) : nullptr);
+  if (!editor_->hasFocus() || editor_->text().isEmpty()) editor_->setText(ToQt(model_->EditText()));
+  editor_->setEnabled(model_->EditEnabled());
+  enter_->setEnabled(model_->EditEnabled());
+  count_->setText(QStringLiteral("%1 parameters").arg(rows.size()));
+  path_->setText(ToQt(model_->Path()));
+  painting_ = false;
+}
+
+void TParAppViewForm::ActivateRow(int row) {
+  if (model_ == nullptr || row < 0) return;
+  if (!model_->Activate(row) && model_->EditEnabled()) editor_->setFocus();
+}
+
+bool TParAppViewForm::eventFilter(QObject* watched, QEvent* event) {
+  if (model_ == nullptr) return QWidget::eventFilter(watched, event);
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      ActivateRow(model_->Selected());
+      return true;
+    }
+    const QString text = key->text();
+    if (text.size() == 1 && text[0].isPrint() && text[0].unicode() < 0x80 &&
+        model_->StartEditing(static_cast<char>(text[0].unicode()))) {
+      editor_->setText(ToQt(model_->EditText()));
+      editor_->setFocus();
+      editor_->end(false);
+      return true;
+    }
+  }
+  if (watched == editor_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    cancel_->click();
+    editor_->setText(ToQt(model_->EditText()));
+    list_->setFocus();
+    return true;
+  }
+  if (watched == path_ && event->type() == QEvent::MouseButtonDblClick) {
+    QApplication::clipboard()->setText(path_->text());
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void InstallQtParameterViews() {
+  TParAppViewFactory::SetFormMaker([]() -> std::unique_ptr<IParameterViewForm> {
+    return std::make_unique<TParAppViewForm>();
+  });
+}
+
+void RemoveQtParameterViews() { TParAppViewFactory::SetFormMaker(nullptr); }

@@ -1,0 +1,93 @@
+// The parameter view in the windowed program against the simulated drive:
+// selecting a parameter directory in the module tree shows its parameters
+// with their values and units; keys and the editor write to the drive; a
+// refused value comes up in a message box and stays in the editor. The
+// test writes a screenshot of the window (build/ParameterView.png).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "tests/ui/ProgramOverSimulator.h"
+#include "ui/params/ParAppViewForm.h"
+
+namespace {
+
+class ParameterViewWindow : public uitest::ProgramOverSimulator {
+ protected:
+  void OpenMotorData() {
+    ASSERT_TRUE(LoginThroughDialog("Drive on serial line", "COM1", "Axis X"));
+    ASSERT_TRUE(WaitStarted("BOX1", 15000));
+    QTreeWidgetItem* directory = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          // The tree fills a node's children as the engineer opens it.
+          QTreeWidgetItem* device = DeviceNode("Axis X on COM1");
+          if (device != nullptr) device->setExpanded(true);
+          QTreeWidgetItem* parameters = device != nullptr ? Child(device, "Parameters") : nullptr;
+          if (parameters != nullptr) parameters->setExpanded(true);
+          directory = parameters != nullptr ? Child(parameters, "Motor data") : nullptr;
+          return directory != nullptr;
+        },
+        3000));
+    Window()->Tree().setCurrentItem(directory);
+    ASSERT_TRUE(WaitUntil([&] { return View() != nullptr && View()->List().topLevelItemCount() > 5; }, 5000));
+  }
+  static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text) {
+    for (int i = 0; i < parent->childCount(); ++i)
+      if (parent->child(i)->text(0) == text) return parent->child(i);
+    return nullptr;
+  }
+  TParAppViewForm* View() {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* form = dynamic_cast<TParAppViewForm*>(widget); form != nullptr && form->PanelWidget().isVisible())
+        return form;
+    return nullptr;
+  }
+  QTreeWidgetItem* Row(const QString& caption) {
+    const auto found = View()->List().findItems(caption, Qt::MatchExactly, 0);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+};
+
+TEST_F(ParameterViewWindow, ShowsADirectorysParametersAndWritesWhatIsEntered) {
+  OpenMotorData();
+  TParAppViewForm& view = *View();
+  QTreeWidgetItem* pairs = Row("Pole pairs");
+  ASSERT_NE(pairs, nullptr);
+  EXPECT_EQ(pairs->text(1), "4");
+  ASSERT_NE(Row("Rated current"), nullptr);
+  EXPECT_EQ(Row("Rated current")->text(1).toStdString().substr(0, 1), "3") << "scaled into the unit system";
+
+  // A key typed in the list starts the editor with it; Enter writes.
+  view.List().setCurrentItem(pairs);
+  view.List().setFocus();
+  QTest::keyClick(&view.List(), '6');
+  EXPECT_EQ(view.Editor().text(), "6");
+  QTest::keyClick(&view.Editor(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Row("Pole pairs")->text(1) == "6"; }, 5000));
+  EXPECT_EQ(sim.Control("param? 0x1001"), "OK ram=6 rom=6");
+  EXPECT_EQ(view.PathLabel().text(), "Path: \\Motor data\\Pole pairs");
+
+  // A value beyond the limit: the message comes up, the text stays.
+  view.Editor().setText("65");
+  QTest::keyClick(&view.Editor(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return !MessageBoxTexts().empty(); }, 2000));
+  EXPECT_EQ(MessageBoxTexts().front(), "Value is too big. The maximum is 64 ");
+  EXPECT_EQ(view.Editor().text(), "65");
+  CloseMessageBoxes();
+
+  // Details hidden (the installation's setting), then shown with their widths.
+  EXPECT_TRUE(view.List().isColumnHidden(2));
+  view.ShowDetailsAction().trigger();
+  EXPECT_FALSE(view.List().isColumnHidden(2));
+  EXPECT_EQ(view.ShowDetailsAction().text(), "Hide Details");
+  EXPECT_EQ(Row("Pole pairs")->text(4), "64");
+
+  Window()->resize(900, 560);
+  QApplication::processEvents();
+  const QImage shot = Window()->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString(DV_SCREENSHOT_DIR "/ParameterView.png"), "PNG"));
+}
+
+}  // namespace
