@@ -1,5 +1,7 @@
 #include "params/ParameterAppView.h"
 
+#include <exception>
+
 #include "app/model/ModelItem.h"
 #include "devices/Device.h"
 #include "params/Parameter.h"
@@ -21,14 +23,32 @@ bool TParAppViewFactory::HasFormMaker() { return static_cast<bool>(Maker()); }
 
 std::unique_ptr<TApplicationView> TParAppViewFactory::CreateView() {
   if (!Maker()) throw Exception("TParAppViewFactory.CreateView: no window for parameter views");
-  return std::make_unique<TParameterAppView>(*this, Maker()(), unitSystem_);
+  return std::make_unique<TParameterAppView>(*this, Maker()(), unitSystem_, storage_);
 }
 
 TParameterAppView::TParameterAppView(TApplicationViewFactory& factory, std::unique_ptr<IParameterViewForm> form,
-                                     std::function<TUnitSystem()> unitSystem)
-    : TApplicationView(factory), form_(std::move(form)), unitSystem_(std::move(unitSystem)) {
+                                     std::function<TUnitSystem()> unitSystem, TStorageManager* storage)
+    : TApplicationView(factory), form_(std::move(form)), unitSystem_(std::move(unitSystem)), storage_(storage) {
   SetPanel(form_->Panel());
   SetStatusBar(form_->StatusBar());
+  OnUpdateAction = [this](TViewAction& action, bool& handled) {
+    if (action.Tag != atOpenProject && action.Tag != atSave) return;
+    handled = true;
+    action.Enabled = model_ != nullptr;
+  };
+  OnExecuteAction = [this](TViewAction& action, bool& handled) {
+    if (model_ == nullptr || (action.Tag != atOpenProject && action.Tag != atSave)) return;
+    handled = true;
+    try {
+      if (action.Tag == atOpenProject) {
+        LoadSet();
+      } else {
+        SaveClass();
+      }
+    } catch (const std::exception& e) {
+      form_->ShowMessage(e.what());
+    }
+  };
 }
 
 TParameterAppView::~TParameterAppView() { Close(); }
@@ -46,6 +66,7 @@ void TParameterAppView::Open() {
   if (service == nullptr) return;
   model_ = std::make_unique<TParameterViewModel>(*service, *directory, service->Device().GetProperty("UserName"),
                                                  unitSystem_);
+  model_->SetStorage(storage_);
   form_->Show(model_.get());
 }
 
@@ -53,4 +74,27 @@ void TParameterAppView::Close() {
   if (!model_) return;
   form_->Show(nullptr);
   model_.reset();
+}
+
+void TParameterAppView::LoadSet() {
+  if (model_->SetOperationRunning()) return form_->Beep();
+  const std::optional<std::string> file = form_->AskFile("Config File|*.*", "", false);
+  if (!file) return;
+  model_->ReadSet("file://" + *file);
+  const std::vector<TSetDifference> differences = model_->Differences();
+  if (differences.empty()) return form_->ShowMessage("The drive already holds every value of this set.");
+  if (!form_->ConfirmWrite(differences)) return;
+  model_->WriteSet(true, nullptr);
+}
+
+void TParameterAppView::SaveClass() {
+  if (model_->SetOperationRunning()) return form_->Beep();
+  const std::optional<std::string> caption = form_->ChooseOne("Save Parameter Class", model_->ClassCaptions());
+  if (!caption) return;
+  // Class directories from descriptions have no extension of their own; an
+  // empty one would let the dialog show no file at all.
+  const std::optional<std::string> file = form_->AskFile("Config File (*.*)|*.*", "", true);
+  if (!file) return;
+  IParameterViewForm* form = form_.get();
+  model_->SaveClass(*caption, "file://" + *file, [form] { form->Beep(); });
 }

@@ -5,12 +5,17 @@
 // view is attached. The parameter manager keeps the factory.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/model/ApplicationView.h"
 #include "units/UnitSystem.h"
 
 class IViewControl;
 class TParameterViewModel;
+class TStorageManager;
+struct TSetDifference;
 
 // The form of a parameter view: its panel (list and editor), its status
 // bar, and the model it shows (nullptr while detached).
@@ -20,12 +25,20 @@ class IParameterViewForm {
   virtual IViewControl& Panel() = 0;
   virtual IViewControl& StatusBar() = 0;
   virtual void Show(TParameterViewModel* model) = 0;
+  // The dialogs of the view's actions (not inside a scheduler step: the
+  // actions come from the window). nullopt or false: cancelled.
+  virtual std::optional<std::string> AskFile(const std::string& filter, const std::string& defaultExt, bool save) = 0;
+  virtual std::optional<std::string> ChooseOne(const std::string& caption, const std::vector<std::string>& entries) = 0;
+  // Lists what a set would change on the drive; true to write those.
+  virtual bool ConfirmWrite(const std::vector<TSetDifference>& differences) = 0;
+  virtual void Beep() = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
 };
 
 class TParameterAppView final : public TApplicationView {
  public:
   TParameterAppView(TApplicationViewFactory& factory, std::unique_ptr<IParameterViewForm> form,
-                    std::function<TUnitSystem()> unitSystem);
+                    std::function<TUnitSystem()> unitSystem, TStorageManager* storage);
   ~TParameterAppView() override;
   void Notify(TViewEvent event) override;
   TParameterViewModel* Model() const { return model_.get(); }
@@ -34,9 +47,15 @@ class TParameterAppView final : public TApplicationView {
  private:
   void Open();
   void Close();
+  // Action 11: a parameter set file, compared with the drive, and what
+  // differs written after the engineer agreed.
+  void LoadSet();
+  // Action 12: a parameter class saved to a file.
+  void SaveClass();
 
   std::unique_ptr<IParameterViewForm> form_;
   std::function<TUnitSystem()> unitSystem_;
+  TStorageManager* storage_;
   std::unique_ptr<TParameterViewModel> model_;
 };
 
@@ -47,7 +66,8 @@ class TParAppViewFactory final : public TApplicationViewFactory {
   static void SetFormMaker(FormMaker maker);
   static bool HasFormMaker();
 
-  explicit TParAppViewFactory(std::function<TUnitSystem()> unitSystem) : unitSystem_(std::move(unitSystem)) {}
+  TParAppViewFactory(std::function<TUnitSystem()> unitSystem, TStorageManager* storage)
+      : unitSystem_(std::move(unitSystem)), storage_(storage) {}
   ~TParAppViewFactory() override { FreeViews(); }
 
  protected:
@@ -55,4 +75,5 @@ class TParAppViewFactory final : public TApplicationViewFactory {
 
  private:
   std::function<TUnitSystem()> unitSystem_;
+  TStorageManager* storage_;
 };

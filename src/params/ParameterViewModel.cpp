@@ -7,6 +7,7 @@
 #include "params/ParameterManager.h"
 #include "params/ParameterService.h"
 #include "platform/AsciiText.h"
+#include "runtime/Exception.h"
 
 namespace {
 
@@ -285,4 +286,74 @@ std::array<int, TParameterClient::kColumns> TParameterViewModel::ColumnWidths() 
 
 void TParameterViewModel::KeepWidths(const std::array<int, TParameterClient::kColumns>& widths) {
   if (client_.ShowDetails) client_.Widths = widths;
+}
+
+// --- Parameter sets.
+
+void TParameterViewModel::ReadSet(const std::string& url) {
+  if (storage_ == nullptr) throw Exception("TParameterViewModel.ReadSet: no storage");
+  try {
+    set_.LoadFromFile(*storage_, url);
+  } catch (...) {
+    if (!SetOperationRunning()) set_.Clear();
+    throw;
+  }
+}
+
+std::vector<TSetDifference> TParameterViewModel::Differences() const {
+  std::vector<TSetDifference> differences;
+  for (const TParameterTreeData::TItem& item : set_.Items) {
+    const TParameter* p = service_.FindParameter(item.Name);
+    if (p == nullptr) {
+      differences.push_back({item.Name, item.Caption, {}, item.Data});
+      continue;
+    }
+    std::string text, unit;
+    try {
+      p->GetText(text, unit, usSI);
+    } catch (const std::exception&) {
+      text = kNotValid;
+    }
+    if (text != item.Data) differences.push_back({item.Name, p->Caption, text, item.Data});
+  }
+  return differences;
+}
+
+bool TParameterViewModel::WriteSet(bool onlyDifferences, std::function<void()> done) {
+  if (SetOperationRunning()) return false;
+  if (onlyDifferences) {
+    const std::vector<TSetDifference> differences = Differences();
+    std::vector<TParameterTreeData::TItem> kept;
+    for (const TParameterTreeData::TItem& item : set_.Items)
+      for (const TSetDifference& d : differences)
+        if (d.Name == item.Name && !d.DriveText.empty()) kept.push_back(item);
+    set_.Items = std::move(kept);
+  }
+  set_.SetData(service_, [done = std::move(done)] {
+    if (done) done();
+  });
+  return true;
+}
+
+bool TParameterViewModel::SaveClass(const std::string& classCaption, const std::string& url,
+                                    std::function<void()> done) {
+  if (SetOperationRunning()) return false;
+  TParameter* classDir = service_.FindClassDir(classCaption);
+  if (classDir == nullptr) throw Exception("no parameter class '" + classCaption + "'");
+  if (storage_ == nullptr) throw Exception("TParameterViewModel.SaveClass: no storage");
+  set_.GetData(service_, *classDir, [this, url, done = std::move(done)] {
+    try {
+      set_.SaveToFile(*storage_, url);
+    } catch (const std::exception& e) {
+      if (OnError) OnError(e.what());
+    }
+    if (done) done();
+  });
+  return true;
+}
+
+std::vector<std::string> TParameterViewModel::ClassCaptions() const {
+  std::vector<std::string> captions;
+  for (int i = 0; i < service_.ClassDirCount(); ++i) captions.push_back(service_.ClassDirAt(i).Caption);
+  return captions;
 }

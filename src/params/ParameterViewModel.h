@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "devices/ServiceProvider.h"
+#include "params/ParameterTreeData.h"
 #include "units/UnitSystem.h"
 
 class TParameter;
 class TParameterManager;
 class TParameterService;
+class TStorageManager;
 
 // The view's client of the parameter service, with the column settings it
 // starts from (the parameter manager's) and keeps while the view is closed.
@@ -26,6 +28,12 @@ class TParameterClient : public TServiceClient {
   const char* ClassName() const override { return "TParameterClient"; }
   bool ShowDetails = false;
   std::array<int, kColumns> Widths{50, 50, 50, 50, 50, 50, 50};
+};
+
+// A parameter whose value in a set file differs from the drive's, both as
+// the set keeps them (SI).
+struct TSetDifference {
+  std::string Name, Caption, DriveText, FileText;
 };
 
 struct TParameterRow {
@@ -82,6 +90,26 @@ class TParameterViewModel {
   // The window's widths, kept when details are shown.
   void KeepWidths(const std::array<int, TParameterClient::kColumns>& widths);
 
+  // --- Parameter sets (files through storage, texts in SI).
+  // A get or set of a parameter set is under way: another is refused.
+  bool SetOperationRunning() const { return set_.State() != TParameterTreeData::tsIdle; }
+  // Reads a set file; raises naming what is wrong, and nothing is kept then.
+  void ReadSet(const std::string& url);
+  const TParameterTreeData& LoadedSet() const { return set_; }
+  // The loaded set's values that differ from the drive's, and the names
+  // the drive's tree does not have (DriveText empty).
+  std::vector<TSetDifference> Differences() const;
+  // Writes the loaded set (only the differing values when asked) to the
+  // drive; done follows the write. False, and nothing done, while a set
+  // operation runs.
+  bool WriteSet(bool onlyDifferences, std::function<void()> done);
+  // Collects the class directory's set and saves it to url; done follows
+  // the save. False while a set operation runs.
+  bool SaveClass(const std::string& classCaption, const std::string& url, std::function<void()> done);
+  // Class directory captions, for the choice of what to save.
+  std::vector<std::string> ClassCaptions() const;
+  void SetStorage(TStorageManager* storage) { storage_ = storage; }
+
   uint8_t UserMask() const { return userMask_; }
   uint32_t EditMask() const { return editMask_; }
   uint8_t Requests() const { return requests_; }
@@ -124,4 +152,6 @@ class TParameterViewModel {
   bool editEnabled_ = false;
   TParameter* writeParameter_ = nullptr;
   std::string writeText_;
+  TParameterTreeData set_;
+  TStorageManager* storage_ = nullptr;
 };

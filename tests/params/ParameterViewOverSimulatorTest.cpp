@@ -126,3 +126,49 @@ TEST_F(ParameterView, ALogoutUnderTheViewLeavesItEmptyAndSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parameter class saved to a file, compared with the drive after a
+// change, and only the differing value written back; a file that is no
+// parameter set is refused before anything is written.
+TEST_F(ParameterView, ASavedSetIsComparedAndOnlyItsDifferencesAreWritten) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  auto view = Open("MotorData");
+  view->SetStorage(storage.get());
+  modtest::ProgramDir out;
+  const std::string url = "file://" + out.path + "/motor.set";
+  bool saved = false;
+  ASSERT_TRUE(view->SaveClass("Motor data", url, [&] { saved = true; }));
+  EXPECT_FALSE(view->WriteSet(false, nullptr)) << "one set operation at a time";
+  ASSERT_TRUE(PumpUntil([&] { return saved; }, 5000));
+  EXPECT_NE(out.Read("motor.set").find("'MotorPolePairs'"), std::string::npos);
+
+  ASSERT_TRUE(Modify({{"MotorPolePairs", "9"}}));
+  view->ReadSet(url);
+  auto differences = view->Differences();
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_EQ(differences[0].Name, "MotorPolePairs");
+  EXPECT_EQ(differences[0].DriveText, "9");
+  EXPECT_EQ(differences[0].FileText, "4");
+  const size_t before = Sent("89").size();
+  bool written = false;
+  ASSERT_TRUE(view->WriteSet(true, [&] { written = true; }));
+  ASSERT_TRUE(PumpUntil([&] { return written; }, 5000));
+  EXPECT_EQ(Sent("89").size(), before + 1) << "only the value that differs";
+  EXPECT_EQ(P("MotorPolePairs").GetValue(), 4);
+
+  // A set naming a parameter the drive does not have reports it; a file
+  // that is no object text is refused.
+  out.Write("other.set", "[D /ParameterTreeData [D /TreeName 'SIMCORE_AX_V1S2' /DataArray [A "
+                         "[D /Name 'NoSuchParameter' /Data '1' /Caption 'Gone' ] ] ] ]");
+  view->ReadSet("file://" + out.path + "/other.set");
+  differences = view->Differences();
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_EQ(differences[0].DriveText, "");
+  out.Write("broken.set", "this is not a parameter set");
+  EXPECT_NE(modtest::ErrorOf([&] { view->ReadSet("file://" + out.path + "/broken.set"); }), "<no error>");
+  EXPECT_TRUE(view->LoadedSet().Items.empty());
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "params/ParameterService.h"
 #include "params/host/ParameterScriptClass.h"
 #include "script/SLDictionary.h"
+#include "script/StorageManager.h"
 #include "units/UnitManager.h"
 
 TParameterSubsystem::TParameterSubsystem() = default;
@@ -38,10 +39,12 @@ void TParameterSubsystem::Install(TProgramContext& program) {
   }
   manager_->RegisterStandardClasses();
   const TProgramServices* services = &program.services;
-  viewFactory_ = std::make_unique<TParAppViewFactory>([services] {
-    const TUnitManager* units = services->Find<TUnitManager>();
-    return units != nullptr ? units->UnitSystem() : usSI;
-  });
+  viewFactory_ = std::make_unique<TParAppViewFactory>(
+      [services] {
+        const TUnitManager* units = services->Find<TUnitManager>();
+        return units != nullptr ? units->UnitSystem() : usSI;
+      },
+      program.services.Find<TStorageManager>());
   // Without windows there is nothing to open a view in.
   if (TParAppViewFactory::HasFormMaker()) manager_->ViewFactory = viewFactory_.get();
   SetProgramParameterManager(manager_.get());

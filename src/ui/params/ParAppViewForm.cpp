@@ -5,12 +5,14 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "params/ParameterViewModel.h"
 #include "ui/QtText.h"
+#include "ui/shell/QtFileDialog.h"
 
 namespace {
 
@@ -93,12 +95,7 @@ void TParAppViewForm::Show(TParameterViewModel* model) {
   model_ = model;
   if (model_ != nullptr) {
     model_->OnChanged = [this] { Paint(); };
-    // Not modal: an error may come from inside a turn of the scheduler.
-    model_->OnError = [this](const std::string& text) {
-      auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Dravoneth"), ToQt(text), QMessageBox::Ok, this);
-      box->setAttribute(Qt::WA_DeleteOnClose);
-      box->show();
-    };
+    model_->OnError = [this](const std::string& text) { ShowBox(QMessageBox::Warning, text); };
   }
   Paint();
 }
@@ -186,6 +183,51 @@ bool TParAppViewForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+std::optional<std::string> TParAppViewForm::AskFile(const std::string& filter, const std::string& defaultExt,
+                                                    bool save) {
+  if (AnswerFile) return AnswerFile(filter, save);
+  return AskFileWithDialog(this, ToQt(filter), ToQt(defaultExt), save);
+}
+
+std::optional<std::string> TParAppViewForm::ChooseOne(const std::string& caption,
+                                                      const std::vector<std::string>& entries) {
+  if (AnswerChoice) return AnswerChoice(entries);
+  QStringList items;
+  for (const std::string& entry : entries) items << ToQt(entry);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(this, ToQt(caption), QStringLiteral("Parameter class:"), items, 0,
+                                               false, &ok);
+  if (!ok) return std::nullopt;
+  return FromQt(chosen);
+}
+
+bool TParAppViewForm::ConfirmWrite(const std::vector<TSetDifference>& differences) {
+  if (AnswerConfirm) return AnswerConfirm(differences);
+  QString details;
+  for (const TSetDifference& d : differences)
+    details += ToQt(d.Caption + " (" + d.Name + "): drive " + (d.DriveText.empty() ? "-" : d.DriveText) + ", file " +
+                    d.FileText + "\n");
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Load Parameter Set"),
+                  QStringLiteral("%1 values of the set differ from the drive's. Write them?").arg(differences.size()),
+                  QMessageBox::Yes | QMessageBox::Cancel, this);
+  box.setDetailedText(details);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void TParAppViewForm::Beep() {
+  ++Beeps;
+  QApplication::beep();
+}
+
+void TParAppViewForm::ShowMessage(const std::string& text) { ShowBox(QMessageBox::Information, text); }
+
+// Not modal: a message may come from inside a turn of the scheduler.
+void TParAppViewForm::ShowBox(QMessageBox::Icon icon, const std::string& text) {
+  auto* box = new QMessageBox(icon, QStringLiteral("Dravoneth"), ToQt(text), QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
 }
 
 void InstallQtParameterViews() {

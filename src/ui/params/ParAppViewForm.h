@@ -5,10 +5,15 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "params/ParameterAppView.h"
 #include "ui/tree/QtViewControl.h"
@@ -21,6 +26,17 @@ class TParAppViewForm final : public QWidget, public IParameterViewForm {
   IViewControl& Panel() override { return panelControl_; }
   IViewControl& StatusBar() override { return statusControl_; }
   void Show(TParameterViewModel* model) override;
+  std::optional<std::string> AskFile(const std::string& filter, const std::string& defaultExt, bool save) override;
+  std::optional<std::string> ChooseOne(const std::string& caption, const std::vector<std::string>& entries) override;
+  bool ConfirmWrite(const std::vector<TSetDifference>& differences) override;
+  void Beep() override;
+  void ShowMessage(const std::string& text) override;
+
+  // Stand-ins for the dialogs (tests); the real dialogs when empty.
+  std::function<std::optional<std::string>(const std::string& filter, bool save)> AnswerFile;
+  std::function<std::optional<std::string>(const std::vector<std::string>& entries)> AnswerChoice;
+  std::function<bool(const std::vector<TSetDifference>& differences)> AnswerConfirm;
+  int Beeps = 0;
 
   QTreeWidget& List() { return *list_; }
   QLineEdit& Editor() { return *editor_; }
@@ -35,6 +51,7 @@ class TParAppViewForm final : public QWidget, public IParameterViewForm {
   void Paint();
   void KeepWidths();
   void ActivateRow(int row);
+  void ShowBox(QMessageBox::Icon icon, const std::string& text);
 
   TParameterViewModel* model_ = nullptr;
   QWidget* panel_;

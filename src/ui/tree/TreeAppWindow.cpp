@@ -3,7 +3,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -16,6 +15,7 @@
 #include "app/model/ApplicationView.h"
 #include "app/model/MenuList.h"
 #include "ui/QtText.h"
+#include "ui/shell/QtFileDialog.h"
 #include "ui/tree/QtViewControl.h"
 
 namespace {
@@ -45,18 +45,6 @@ QIcon MakeImage(int index) {
     painter.drawRect(3, 3, 10, 10);
   }
   return QIcon(pixmap);
-}
-
-// "Text|*.a|Other|*.b;*.c" to Qt's "Text (*.a);;Other (*.b *.c)".
-QString QtFilter(const QString& filter) {
-  const QStringList parts = filter.split(QLatin1Char('|'));
-  QStringList entries;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    entries << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + patterns + ')');
-  }
-  return entries.join(QStringLiteral(";;"));
 }
 
 bool NeedsCommands(TTreeAppAction id) {
@@ -344,13 +332,7 @@ void TTreeAppWindow::ShowError(const std::exception& e) { host_.notifier.Message
 
 std::optional<std::string> TTreeAppWindow::DefaultAskFile(const QString& filter, const QString& defaultExt,
                                                           bool save) {
-  QFileDialog dialog(this);
-  dialog.setNameFilter(QtFilter(filter));
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!defaultExt.isEmpty()) dialog.setDefaultSuffix(defaultExt);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first().toLocal8Bit().toStdString();
+  return AskFileWithDialog(this, filter, defaultExt, save);
 }
 
 void TTreeAppWindow::CheckUnitSystem() {

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 
 #include "tests/ui/ProgramOverSimulator.h"
+#include "params/ParameterViewModel.h"
 #include "ui/params/ParAppViewForm.h"
 
 namespace {
@@ -88,6 +90,41 @@ TEST_F(ParameterViewWindow, ShowsADirectorysParametersAndWritesWhatIsEntered) {
   QApplication::processEvents();
   const QImage shot = Window()->grab().toImage();
   EXPECT_TRUE(shot.save(QString::fromStdString(DV_SCREENSHOT_DIR "/ParameterView.png"), "PNG"));
+}
+
+// Save a parameter class through the window's Save, change the drive,
+// then open the file: the view lists what differs and writes only that.
+TEST_F(ParameterViewWindow, SavesAClassAndLoadsBackOnlyWhatDiffers) {
+  OpenMotorData();
+  TParAppViewForm& view = *View();
+  const std::string file = (dir / "motor.set").string();
+  std::vector<std::string> offered;
+  view.AnswerChoice = [&](const std::vector<std::string>& entries) {
+    offered = entries;
+    return std::optional<std::string>("Motor data");
+  };
+  view.AnswerFile = [&](const std::string&, bool) { return std::optional<std::string>(file); };
+  QAction* save = Window()->Action(TTreeAppAction::Save);
+  ASSERT_TRUE(WaitUntil([&] { return save->isEnabled(); }, 3000));
+  save->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return view.Beeps == 1; }, 5000)) << "a beep confirms the save";
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Encoder"), offered.end());
+
+  std::vector<TSetDifference> listed;
+  view.AnswerConfirm = [&](const std::vector<TSetDifference>& differences) {
+    listed = differences;
+    return true;
+  };
+  view.List().setCurrentItem(Row("Pole pairs"));
+  view.Editor().setText("12");
+  QTest::keyClick(&view.Editor(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Row("Pole pairs")->text(1) == "12"; }, 5000));
+  Window()->Action(TTreeAppAction::OpenProject)->trigger();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].Name, "MotorPolePairs");
+  EXPECT_EQ(listed[0].FileText, "4");
+  ASSERT_TRUE(WaitUntil([&] { return Row("Pole pairs")->text(1) == "4"; }, 5000));
+  EXPECT_EQ(sim.Control("param? 0x1001"), "OK ram=4 rom=4");
 }
 
 }  // namespace
