@@ -2,7 +2,7 @@
 # missing on a Debian 12 machine (as root), configure and build.
 BUILD ?= build
 PACKAGES := g++ make cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev \
-            qt6-base-dev qt6-qpa-plugins libgl-dev
+            qt6-base-dev qt6-qpa-plugins libgl-dev fonts-liberation2
 JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 300

@@ -6,6 +6,7 @@
 #include "devices/Device.h"
 #include "params/Parameter.h"
 #include "params/ParameterService.h"
+#include "params/ParameterTreePrint.h"
 #include "params/ParameterViewModel.h"
 #include "runtime/Exception.h"
 
@@ -28,22 +29,29 @@ std::unique_ptr<TApplicationView> TParAppViewFactory::CreateView() {
 
 TParameterAppView::TParameterAppView(TApplicationViewFactory& factory, std::unique_ptr<IParameterViewForm> form,
                                      std::function<TUnitSystem()> unitSystem, TStorageManager* storage)
-    : TApplicationView(factory), form_(std::move(form)), unitSystem_(std::move(unitSystem)), storage_(storage) {
+    : TApplicationView(factory),
+      form_(std::move(form)),
+      unitSystem_(std::move(unitSystem)),
+      storage_(storage),
+      print_(std::make_unique<TParameterTreePrint>()) {
   SetPanel(form_->Panel());
   SetStatusBar(form_->StatusBar());
-  OnUpdateAction = [this](TViewAction& action, bool& handled) {
-    if (action.Tag != atOpenProject && action.Tag != atSave) return;
+  const auto ours = [](int32_t tag) { return tag == atOpenProject || tag == atSave || tag == atPrint; };
+  OnUpdateAction = [this, ours](TViewAction& action, bool& handled) {
+    if (!ours(action.Tag)) return;
     handled = true;
-    action.Enabled = model_ != nullptr;
+    action.Enabled = model_ != nullptr && (action.Tag != atPrint || !print_->Running());
   };
-  OnExecuteAction = [this](TViewAction& action, bool& handled) {
-    if (model_ == nullptr || (action.Tag != atOpenProject && action.Tag != atSave)) return;
+  OnExecuteAction = [this, ours](TViewAction& action, bool& handled) {
+    if (model_ == nullptr || !ours(action.Tag)) return;
     handled = true;
     try {
       if (action.Tag == atOpenProject) {
         LoadSet();
-      } else {
+      } else if (action.Tag == atSave) {
         SaveClass();
+      } else {
+        Print();
       }
     } catch (const std::exception& e) {
       form_->ShowMessage(e.what());
@@ -97,4 +105,22 @@ void TParameterAppView::SaveClass() {
   if (!file) return;
   IParameterViewForm* form = form_.get();
   model_->SaveClass(*caption, "file://" + *file, [form] { form->Beep(); });
+}
+
+void TParameterAppView::Print() {
+  TParameter* root = model_->Service().Root();
+  if (root == nullptr || print_->Running()) return form_->Beep();
+  // The printer is chosen now, in the engineer's click; the printing itself
+  // follows the reading of the values, inside a turn of the scheduler.
+  std::shared_ptr<IPrintTarget> target = form_->ChoosePrinter();
+  if (!target) return;
+  IParameterViewForm* form = form_.get();
+  print_->Start(model_->Service(), *root, model_->UserMask(), unitSystem_ ? unitSystem_() : usSI,
+                [target, form](const TPrintDocument& document) {
+                  try {
+                    target->Print(document);
+                  } catch (const std::exception& e) {
+                    form->ShowMessage(e.what());
+                  }
+                });
 }

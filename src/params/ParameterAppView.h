@@ -12,7 +12,9 @@
 #include "app/model/ApplicationView.h"
 #include "units/UnitSystem.h"
 
+class IPrintTarget;
 class IViewControl;
+class TParameterTreePrint;
 class TParameterViewModel;
 class TStorageManager;
 struct TSetDifference;
@@ -33,6 +35,8 @@ class IParameterViewForm {
   virtual bool ConfirmWrite(const std::vector<TSetDifference>& differences) = 0;
   virtual void Beep() = 0;
   virtual void ShowMessage(const std::string& text) = 0;
+  // The printer (print dialog); nullptr when cancelled.
+  virtual std::unique_ptr<IPrintTarget> ChoosePrinter() = 0;
 };
 
 class TParameterAppView final : public TApplicationView {
@@ -52,11 +56,14 @@ class TParameterAppView final : public TApplicationView {
   void LoadSet();
   // Action 12: a parameter class saved to a file.
   void SaveClass();
+  // Action 15: the whole tree from "_ROOT", read and then printed.
+  void Print();
 
   std::unique_ptr<IParameterViewForm> form_;
   std::function<TUnitSystem()> unitSystem_;
   TStorageManager* storage_;
   std::unique_ptr<TParameterViewModel> model_;
+  std::unique_ptr<TParameterTreePrint> print_;
 };
 
 class TParAppViewFactory final : public TApplicationViewFactory {

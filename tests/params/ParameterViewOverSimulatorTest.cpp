@@ -4,6 +4,9 @@
 // not valid three times before "***", and a tree dropped under the view.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "params/ParameterTreePrint.h"
 #include "params/ParameterViewModel.h"
 #include "tests/params/ParameterSimKit.h"
 
@@ -169,6 +172,42 @@ TEST_F(ParameterView, ASavedSetIsComparedAndOnlyItsDifferencesAreWritten) {
   out.Write("broken.set", "this is not a parameter set");
   EXPECT_NE(modtest::ErrorOf([&] { view->ReadSet("file://" + out.path + "/broken.set"); }), "<no error>");
   EXPECT_TRUE(view->LoadedSet().Items.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The printout from "_ROOT": directories in bold, values with units,
+// the radio choice by its child's caption, "not valid" for a value the
+// drive does not give, and nothing a user may not read.
+TEST_F(ParameterView, ThePrintListsTheTreeWithValuesUnitsAndWhatIsNotValid) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  ASSERT_EQ(sim.Control("fail 0x88 8 100 prefix=88010810"), "OK");  // "Winding inductance" stays unread
+  bool ended = false;
+  StartUpdate({"MotorInductance"}, ended);
+  ASSERT_TRUE(PumpUntil([&] { return ended; }, 5000));
+
+  TParameterTreePrint print;
+  std::optional<TPrintDocument> document;
+  ASSERT_TRUE(print.Start(Params(), *Params().Root(), 0x03, usMetric, [&](const TPrintDocument& d) { document = d; }));
+  EXPECT_FALSE(print.Start(Params(), *Params().Root(), 0x03, usMetric, nullptr)) << "one print at a time";
+  ASSERT_TRUE(PumpUntil([&] { return document.has_value(); }, 10000));
+  TFixedTextMeasure measure;
+  const std::vector<TPrintedPage> pages = document->Layout(measure);
+  ASSERT_GT(pages.size(), 5u);
+  std::string text;
+  for (const TPrintedPage& page : pages) text += page.PlainText();
+  for (const char* line : {"Trivek Dravoneth - Box1\n", "Motor data\n", "Motor type: Rotary\n", "Pole pairs: 4\n",
+                           "Rated current: 3 A\n", "Winding inductance: not valid\n", "Encoder type: Incremental\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find("Decoupling"), std::string::npos) << "a developer's parameter";
+  EXPECT_EQ(text.find("\nRotary\n"), std::string::npos) << "radio children print through their directory";
+  EXPECT_NE(text.find("Page 1/" + std::to_string(pages.size()) + "\n"), std::string::npos);
+  for (const TPrintedText& t : pages[0].Texts) {
+    if (t.Text == "Motor data") EXPECT_TRUE(t.Bold);
+    if (t.Text == "Pole pairs: 4") EXPECT_EQ(t.X, document->Page.Left + document->Page.IndentStep);
+  }
 }
 
 }  // namespace

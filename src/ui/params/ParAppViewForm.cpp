@@ -12,6 +12,7 @@
 
 #include "params/ParameterViewModel.h"
 #include "ui/QtText.h"
+#include "ui/print/QtPrintTarget.h"
 #include "ui/shell/QtFileDialog.h"
 
 namespace {
@@ -228,6 +229,11 @@ void TParAppViewForm::ShowBox(QMessageBox::Icon icon, const std::string& text) {
   auto* box = new QMessageBox(icon, QStringLiteral("Dravoneth"), ToQt(text), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->show();
+}
+
+std::unique_ptr<IPrintTarget> TParAppViewForm::ChoosePrinter() {
+  if (AnswerPrinter) return AnswerPrinter();
+  return ::ChoosePrinter(this);
 }
 
 void InstallQtParameterViews() {

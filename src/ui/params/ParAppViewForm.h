@@ -31,11 +31,13 @@ class TParAppViewForm final : public QWidget, public IParameterViewForm {
   bool ConfirmWrite(const std::vector<TSetDifference>& differences) override;
   void Beep() override;
   void ShowMessage(const std::string& text) override;
+  std::unique_ptr<IPrintTarget> ChoosePrinter() override;
 
   // Stand-ins for the dialogs (tests); the real dialogs when empty.
   std::function<std::optional<std::string>(const std::string& filter, bool save)> AnswerFile;
   std::function<std::optional<std::string>(const std::vector<std::string>& entries)> AnswerChoice;
   std::function<bool(const std::vector<TSetDifference>& differences)> AnswerConfirm;
+  std::function<std::unique_ptr<IPrintTarget>()> AnswerPrinter;
   int Beeps = 0;
 
   QTreeWidget& List() { return *list_; }

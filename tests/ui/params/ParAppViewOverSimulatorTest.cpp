@@ -8,10 +8,14 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/ui/ProgramOverSimulator.h"
 #include "params/ParameterViewModel.h"
 #include "ui/params/ParAppViewForm.h"
+#include "ui/print/QtPrintTarget.h"
 
 namespace {
 
@@ -125,6 +129,28 @@ TEST_F(ParameterViewWindow, SavesAClassAndLoadsBackOnlyWhatDiffers) {
   EXPECT_EQ(listed[0].FileText, "4");
   ASSERT_TRUE(WaitUntil([&] { return Row("Pole pairs")->text(1) == "4"; }, 5000));
   EXPECT_EQ(sim.Control("param? 0x1001"), "OK ram=4 rom=4");
+}
+
+// Print from the view: the printer is chosen (here a PDF file), the values
+// are read, and the whole tree lands in the file.
+TEST_F(ParameterViewWindow, PrintsTheWholeTreeIntoTheChosenTarget) {
+  OpenMotorData();
+  TParAppViewForm& view = *View();
+  const std::filesystem::path pdf = dir / "tree.pdf";
+  view.AnswerPrinter = [&]() -> std::unique_ptr<IPrintTarget> { return std::make_unique<TQtPdfTarget>(pdf.string()); };
+  QAction* print = nullptr;
+  for (QAction* action : Window()->findChildren<QAction*>())
+    if (action->text() == "&Print") print = action;
+  ASSERT_NE(print, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return print->isEnabled(); }, 3000));
+  print->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(pdf); }, 10000));
+  std::ifstream in(pdf, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  EXPECT_NE(bytes.find("/Count "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(pdf.string() + ".tmp"));
+  EXPECT_TRUE(MessageBoxTexts().empty());
 }
 
 }  // namespace

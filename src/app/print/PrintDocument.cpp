@@ -1,0 +1,97 @@
+#include "app/print/PrintDocument.h"
+
+#include <algorithm>
+
+int32_t TFixedTextMeasure::Width(std::string_view text, const TPrintFont& font) {
+  return static_cast<int32_t>(text.size()) * font.Size / 2;
+}
+
+int32_t TFixedTextMeasure::LineHeight(const TPrintFont& font) { return font.Size * 6 / 5; }
+
+std::string TPrintedPage::PlainText() const {
+  std::string text;
+  for (const TPrintedText& t : Texts) text += t.Text + "\n";
+  return text;
+}
+
+void TPrintDocument::AddParagraph(std::string text, bool bold, int level) {
+  blocks_.push_back({std::move(text), bold, std::max(level, 0), false});
+}
+
+void TPrintDocument::AddPageBreak() { blocks_.push_back({{}, false, 0, true}); }
+
+namespace {
+
+// The words of a paragraph on lines no wider than width; a word wider than
+// a line stands alone on its line rather than being cut.
+std::vector<std::string> Wrap(const std::string& text, int32_t width, const TPrintFont& font, ITextMeasure& measure) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    const std::string candidate = line.empty() ? word : line + " " + word;
+    if (!line.empty() && measure.Width(candidate, font) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = candidate;
+    }
+    at = end + 1;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+std::string FooterText(const std::string& format, size_t page, size_t pages) {
+  std::string text;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 'n' || format[i + 1] == 'm')) {
+      text += std::to_string(format[i + 1] == 'n' ? page : pages);
+      ++i;
+    } else {
+      text += format[i];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<TPrintedPage> TPrintDocument::Layout(ITextMeasure& measure) const {
+  TPrintFont normal = Font;
+  normal.Bold = false;
+  TPrintFont bold = Font;
+  bold.Bold = true;
+  const int32_t lineHeight = std::max(measure.LineHeight(normal), measure.LineHeight(bold));
+  const int32_t bodyTop = Page.Top + lineHeight + Page.HeaderSpacing;
+  const int32_t footerTop = Page.Height - Page.Bottom - lineHeight;
+  const int32_t bodyBottom = footerTop - Page.FooterSpacing;
+  const int32_t bodyWidth = Page.Width - Page.Left - Page.Right;
+
+  std::vector<TPrintedPage> pages(1);
+  int32_t y = bodyTop;
+  const auto newPage = [&] {
+    pages.emplace_back();
+    y = bodyTop;
+  };
+  for (const TBlock& block : blocks_) {
+    if (block.PageBreak) {
+      newPage();
+      continue;
+    }
+    const int32_t indent = std::min(block.Level * Page.IndentStep, bodyWidth / 2);
+    for (const std::string& line : Wrap(block.Text, bodyWidth - indent, block.Bold ? bold : normal, measure)) {
+      if (y + lineHeight > bodyBottom && y > bodyTop) newPage();
+      pages.back().Texts.push_back({Page.Left + indent, y, line, block.Bold});
+      y += lineHeight;
+    }
+  }
+  for (size_t i = 0; i < pages.size(); ++i) {
+    std::vector<TPrintedText>& texts = pages[i].Texts;
+    texts.insert(texts.begin(), {Page.Left, Page.Top, Header, true});
+    texts.push_back({Page.Left, footerTop, FooterText(Footer, i + 1, pages.size()), false});
+  }
+  return pages;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Printed documents in page units of 1/100 mm: paragraphs of text in a
+// normal and a bold font, indented and wrapped at the margins, broken into
+// pages, each with a header box and a footer box ("Page n/m"). The layout
+// is plain C++; only measuring text is the window layer's (or a fixed
+// measure without windows), and painting the pages is the printer's.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TPrintFont {
+  std::string Name = "Arial";
+  int32_t Size = 300;  // the height of a line's characters
+  bool Bold = false;
+};
+
+// Page and margins, then the box spacings: below the header box, above
+// the footer box, and the indentation of one level.
+struct TPageSettings {
+  int32_t Width = 21000;
+  int32_t Height = 29700;
+  int32_t Left = 2000;
+  int32_t Top = 1000;
+  int32_t Right = 1500;
+  int32_t Bottom = 1500;
+  int32_t HeaderSpacing = 500;
+  int32_t FooterSpacing = 500;
+  int32_t IndentStep = 400;
+};
+
+class ITextMeasure {
+ public:
+  virtual ~ITextMeasure() = default;
+  virtual int32_t Width(std::string_view text, const TPrintFont& font) = 0;
+  virtual int32_t LineHeight(const TPrintFont& font) = 0;
+};
+
+// Without windows: every character half as wide as the font is high.
+class TFixedTextMeasure final : public ITextMeasure {
+ public:
+  int32_t Width(std::string_view text, const TPrintFont& font) override;
+  int32_t LineHeight(const TPrintFont& font) override;
+};
+
+struct TPrintedText {
+  int32_t X = 0;  // left edge
+  int32_t Y = 0;  // top of the line
+  std::string Text;
+  bool Bold = false;
+};
+
+struct TPrintedPage {
+  std::vector<TPrintedText> Texts;  // header, body lines, footer
+  // The page's text, one line per printed text (tests, plain output).
+  std::string PlainText() const;
+};
+
+class TPrintDocument {
+ public:
+  TPageSettings Page;
+  TPrintFont Font;
+  std::string Header;                 // left in the header box of every page
+  std::string Footer = "Page %n/%m";  // %n the page, %m the page count
+
+  // A paragraph, wrapped at word boundaries; level indents it.
+  void AddParagraph(std::string text, bool bold = false, int level = 0);
+  void AddPageBreak();
+  bool Empty() const { return blocks_.empty(); }
+
+  std::vector<TPrintedPage> Layout(ITextMeasure& measure) const;
+
+ private:
+  struct TBlock {
+    std::string Text;
+    bool Bold = false;
+    int Level = 0;
+    bool PageBreak = false;
+  };
+  std::vector<TBlock> blocks_;
+};
+
+// Where a document goes: a printer the engineer chose, or a PDF file.
+class IPrintTarget {
+ public:
+  virtual ~IPrintTarget() = default;
+  // Raises naming what went wrong (no printer, a file not written).
+  virtual void Print(const TPrintDocument& document) = 0;
+};

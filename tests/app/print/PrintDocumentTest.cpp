@@ -1,0 +1,39 @@
+// Documents laid out on pages: wrapping at the margin with indentation,
+// page breaks when the body is full or asked for, and the header and
+// "Page n/m" footer on every page.
+#include <gtest/gtest.h>
+
+#include "app/print/PrintDocument.h"
+
+namespace {
+
+TEST(PrintDocument, WrapsIndentsAndBreaksPagesWithHeaderAndFooter) {
+  TPrintDocument document;
+  document.Header = "Title";
+  document.AddParagraph("Heading", true);
+  // 17500 wide body, 150 per character: 116 characters on a line, 114 with one level.
+  document.AddParagraph(std::string(80, 'a') + " " + std::string(80, 'b'), false, 1);
+  for (int i = 0; i < 100; ++i) document.AddParagraph("line " + std::to_string(i));
+  document.AddPageBreak();
+  document.AddParagraph("after the break");
+  TFixedTextMeasure measure;
+  const std::vector<TPrintedPage> pages = document.Layout(measure);
+  ASSERT_EQ(pages.size(), 3u);
+  const auto& first = pages[0].Texts;
+  EXPECT_EQ(first[0].Text, "Title");
+  EXPECT_EQ(first[1].Text, "Heading");
+  EXPECT_TRUE(first[1].Bold);
+  EXPECT_EQ(first[2].Text, std::string(80, 'a'));
+  EXPECT_EQ(first[3].Text, std::string(80, 'b'));
+  EXPECT_EQ(first[2].X, document.Page.Left + document.Page.IndentStep);
+  EXPECT_EQ(first.back().Text, "Page 1/3");
+  for (const TPrintedPage& page : pages)
+    for (size_t i = 1; i + 1 < page.Texts.size(); ++i)
+      EXPECT_LE(page.Texts[i].Y + 360, page.Texts.back().Y - document.Page.FooterSpacing) << page.Texts[i].Text;
+  EXPECT_EQ(pages[2].Texts[1].Text, "after the break");
+  EXPECT_EQ(pages[2].Texts.back().Text, "Page 3/3");
+  const std::string all = pages[0].PlainText() + pages[1].PlainText();
+  for (int i = 0; i < 100; ++i) EXPECT_NE(all.find("line " + std::to_string(i) + "\n"), std::string::npos) << i;
+}
+
+}  // namespace
