@@ -36,7 +36,8 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
   for (int i = 0; i < classes.GetCount(); ++i) announced.push_back(classes.GetNameAtIndex(i));
   EXPECT_EQ(announced, (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device",
                                                  "DriveService", "LogFile", "LogMemo", "ParameterService",
-                                                 "StorageObjectManager", "TalkInterface", "Timer", "UnitService"}));
+                                                 "PrintService", "StorageObjectManager", "TalkInterface", "Timer",
+                                                 "UnitService"}));
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
                                       "UnitService", "DriveService"}));

@@ -14,11 +14,22 @@ std::string TPrintedPage::PlainText() const {
   return text;
 }
 
-void TPrintDocument::AddParagraph(std::string text, bool bold, int level) {
-  blocks_.push_back({std::move(text), bold, std::max(level, 0), false});
+void TPrintDocument::AddParagraph(std::string text, bool bold, int level, TAlign align, int32_t size) {
+  blocks_.push_back({std::move(text), bold, std::max(level, 0), false, align, std::max<int32_t>(size, 0)});
 }
 
-void TPrintDocument::AddPageBreak() { blocks_.push_back({{}, false, 0, true}); }
+void TPrintDocument::AddPageBreak() { blocks_.push_back({{}, false, 0, true, TAlign::Left, 0}); }
+
+namespace {
+TPrinterMaker& Printer() {
+  static TPrinterMaker maker;
+  return maker;
+}
+}  // namespace
+
+void SetScriptPrinter(TPrinterMaker maker) { Printer() = std::move(maker); }
+
+std::unique_ptr<IPrintTarget> MakeScriptPrinter() { return Printer() ? Printer()() : nullptr; }
 
 namespace {
 
@@ -81,17 +92,25 @@ std::vector<TPrintedPage> TPrintDocument::Layout(ITextMeasure& measure) const {
       newPage();
       continue;
     }
+    TPrintFont font = block.Bold ? bold : normal;
+    if (block.Size > 0) font.Size = block.Size;
+    const int32_t height = block.Size > 0 ? measure.LineHeight(font) : lineHeight;
     const int32_t indent = std::min(block.Level * Page.IndentStep, bodyWidth / 2);
-    for (const std::string& line : Wrap(block.Text, bodyWidth - indent, block.Bold ? bold : normal, measure)) {
-      if (y + lineHeight > bodyBottom && y > bodyTop) newPage();
-      pages.back().Texts.push_back({Page.Left + indent, y, line, block.Bold});
-      y += lineHeight;
+    for (const std::string& line : Wrap(block.Text, bodyWidth - indent, font, measure)) {
+      if (y + height > bodyBottom && y > bodyTop) newPage();
+      int32_t x = Page.Left + indent;
+      if (block.Align != TAlign::Left) {
+        const int32_t room = bodyWidth - indent - measure.Width(line, font);
+        x += std::max<int32_t>(block.Align == TAlign::Center ? room / 2 : room, 0);
+      }
+      pages.back().Texts.push_back({x, y, line, block.Bold, block.Size});
+      y += height;
     }
   }
   for (size_t i = 0; i < pages.size(); ++i) {
     std::vector<TPrintedText>& texts = pages[i].Texts;
-    texts.insert(texts.begin(), {Page.Left, Page.Top, Header, true});
-    texts.push_back({Page.Left, footerTop, FooterText(Footer, i + 1, pages.size()), false});
+    texts.insert(texts.begin(), {Page.Left, Page.Top, Header, true, 0});
+    texts.push_back({Page.Left, footerTop, FooterText(Footer, i + 1, pages.size()), false, 0});
   }
   return pages;
 }

@@ -5,6 +5,8 @@
 // is plain C++; only measuring text is the window layer's (or a fixed
 // measure without windows), and painting the pages is the printer's.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,11 +45,14 @@ class TFixedTextMeasure final : public ITextMeasure {
   int32_t LineHeight(const TPrintFont& font) override;
 };
 
+enum class TAlign : uint8_t { Left = 0, Center = 1, Right = 2 };
+
 struct TPrintedText {
   int32_t X = 0;  // left edge
   int32_t Y = 0;  // top of the line
   std::string Text;
   bool Bold = false;
+  int32_t Size = 0;  // the document's font size when 0
 };
 
 struct TPrintedPage {
@@ -63,8 +68,10 @@ class TPrintDocument {
   std::string Header;                 // left in the header box of every page
   std::string Footer = "Page %n/%m";  // %n the page, %m the page count
 
-  // A paragraph, wrapped at word boundaries; level indents it.
-  void AddParagraph(std::string text, bool bold = false, int level = 0);
+  // A paragraph, wrapped at word boundaries; level indents it; size 0 is
+  // the document's font size.
+  void AddParagraph(std::string text, bool bold = false, int level = 0, TAlign align = TAlign::Left,
+                    int32_t size = 0);
   void AddPageBreak();
   bool Empty() const { return blocks_.empty(); }
 
@@ -76,6 +83,8 @@ class TPrintDocument {
     bool Bold = false;
     int Level = 0;
     bool PageBreak = false;
+    TAlign Align = TAlign::Left;
+    int32_t Size = 0;
   };
   std::vector<TBlock> blocks_;
 };
@@ -87,3 +96,9 @@ class IPrintTarget {
   // Raises naming what went wrong (no printer, a file not written).
   virtual void Print(const TPrintDocument& document) = 0;
 };
+
+// The printer scripts print on, without a dialog (a script's step may not
+// open one); none without windows.
+using TPrinterMaker = std::function<std::unique_ptr<IPrintTarget>()>;
+void SetScriptPrinter(TPrinterMaker maker);
+std::unique_ptr<IPrintTarget> MakeScriptPrinter();

@@ -16,6 +16,7 @@
 #include "script/host/ScriptTask.h"
 #include "script/host/ScriptTaskManager.h"
 #include "script/host/StorageObjectManagerScriptClass.h"
+#include "script/host/PrintScriptClass.h"
 #include "script/host/TimerScriptClass.h"
 
 TScriptStorageSubsystem::~TScriptStorageSubsystem() {
@@ -35,6 +36,7 @@ void TScriptStorageSubsystem::OfferScriptClasses(TScriptClassOffers& offers) {
   offers.Offer<TLogMemoScriptClass>("LogMemo");
   offers.Offer<TStorageObjectManagerScriptClass>("StorageObjectManager");
   offers.Offer<TTimerScriptClass>("Timer");
+  offers.Offer<TPrintScriptClass>("PrintService");
 }
 
 void TScriptStorageSubsystem::Install(TProgramContext& program) {

@@ -52,7 +52,9 @@ void Paint(QPainter& painter, QPaintDevice& device, const TPrintDocument& docume
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) newPage();
     for (const TPrintedText& text : pages[i].Texts) {
-      painter.setFont(text.Bold ? boldFont : normalFont);
+      QFont font = text.Bold ? boldFont : normalFont;
+      if (text.Size > 0) font.setPixelSize(text.Size);
+      painter.setFont(font);
       painter.drawText(text.X - document.Page.Left, text.Y - document.Page.Top + ascent, ToQt(text.Text));
     }
   }
@@ -106,3 +108,9 @@ std::unique_ptr<IPrintTarget> ChoosePrinter(QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted) return nullptr;
   return std::make_unique<TQtPrinterTarget>(std::move(printer));
 }
+
+void InstallQtScriptPrinter() {
+  SetScriptPrinter([] { return std::make_unique<TQtPrinterTarget>(std::make_unique<QPrinter>(QPrinter::HighResolution)); });
+}
+
+void RemoveQtScriptPrinter() { SetScriptPrinter(nullptr); }

@@ -31,3 +31,7 @@ class TQtPrinterTarget final : public IPrintTarget {
 
 // The print dialog; nullptr when cancelled.
 std::unique_ptr<IPrintTarget> ChoosePrinter(QWidget* parent);
+
+// Scripts print on the default printer, without a dialog.
+void InstallQtScriptPrinter();
+void RemoveQtScriptPrinter();

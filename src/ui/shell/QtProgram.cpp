@@ -9,6 +9,7 @@
 #include "app/HeadlessUi.h"
 #include "platform/TerminationSignals.h"
 #include "ui/params/ParAppViewForm.h"
+#include "ui/print/QtPrintTarget.h"
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
 #include "ui/shell/QtScriptDialogs.h"
@@ -79,7 +80,9 @@ int TQtProgram::Run() {
   InstallQtScriptDialogs();
   InstallQtLogMemo();
   InstallQtParameterViews();
+  InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
+  RemoveQtScriptPrinter();
   RemoveQtParameterViews();
   RemoveQtLogMemo();
   RemoveQtScriptDialogs();
@@ -94,6 +97,7 @@ void TQtProgram::Start() {
   InstallQtScriptDialogs();
   InstallQtLogMemo();
   InstallQtParameterViews();
+  InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);
 }

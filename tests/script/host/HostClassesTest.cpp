@@ -5,6 +5,7 @@
 #include "devices/host/DeviceScriptClass.h"
 #include "devices/host/DeviceSubsystems.h"
 #include "devices/host/DriveSubsystem.h"
+#include "params/host/ParameterSubsystem.h"
 #include "runtime/Exception.h"
 #include "script/host/HexText.h"
 #include "script/host/ScriptSubsystems.h"
@@ -64,14 +65,16 @@ TScriptClassOffers AllOffers() {
   TDeviceManagerSubsystem().OfferScriptClasses(offers);
   TCommPortSubsystem().OfferScriptClasses(offers);
   TScriptStorageSubsystem().OfferScriptClasses(offers);
+  TParameterSubsystem().OfferScriptClasses(offers);
   return offers;
 }
 
 TEST_F(HostClassAnnouncement, OffersAreAnnouncedInTheFixedOrderWhoeverOffersThem) {
   TScriptClassOffers offers = AllOffers();
-  EXPECT_EQ(offers.Names(), (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device",
-                                                      "LogFile", "LogMemo", "StorageObjectManager", "TalkInterface",
-                                                      "Timer", "UnitService", "DriveService"}));
+  EXPECT_EQ(offers.Names(),
+            (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device", "LogFile",
+                                      "LogMemo", "ParameterService", "StorageObjectManager", "TalkInterface", "Timer",
+                                      "UnitService", "DriveService", "PrintService"}));
   EXPECT_EQ(RaisedText([&] { offers.Offer("comm", nullptr); }), "TScriptClassOffers.Offer: class 'comm' offered twice");
   EXPECT_EQ(RaisedText([&] { offers.Offer("Gadget", nullptr); }),
             "TScriptClassOffers.Offer: class 'Gadget' has no place in the announcement order");
@@ -96,6 +99,7 @@ TEST_F(HostClassAnnouncement, AnnouncesEachClassOnceAndScriptsCreateThem) {
   EXPECT_EQ(Run("/u UnitService def 0 'SI' u.GetOffset"), "!UnitService.GetOffset: not connected");
   EXPECT_EQ(Run("/u UnitService def 1 u.GetSize u.SetOffset 2"), "2");
   EXPECT_EQ(Run("/d DriveService def d.PortCount"), "!DriveService.PortCount: not connected");
+  EXPECT_EQ(Run("/p ParameterService def 'x' p.GetIntValue"), "!ParameterService.GetIntValue: not connected");
 }
 
 }  // namespace
