@@ -60,6 +60,8 @@ class TOfflineParameterDevice {
   TParameterService& Params() const {
     return dynamic_cast<TParameterService&>(device_->GetService(TParameterService::kServiceName));
   }
+  // Steps the main scheduler until done holds; false at the timeout.
+  bool PumpUntil(const std::function<bool()>& done, int ms = 5000) { return loop_.PumpUntil(done, ms); }
   // What the device framework showed the engineer (a module that failed to load).
   const std::vector<std::string>& Shown() const { return shown_.texts; }
 

@@ -115,8 +115,11 @@ void TParameterAppView::Print() {
   std::shared_ptr<IPrintTarget> target = form_->ChoosePrinter();
   if (!target) return;
   IParameterViewForm* form = form_.get();
-  print_->Start(model_->Service(), *root, model_->UserMask(), unitSystem_ ? unitSystem_() : usSI,
-                [target, form](const TPrintDocument& document) {
+  TParameterService* service = &model_->Service();
+  print_->Start(*service, *root, model_->UserMask(), unitSystem_ ? unitSystem_() : usSI,
+                [target, form, service](const TPrintDocument& document) {
+                  if (service->State() == ssError)
+                    form->ShowMessage("The drive did not answer: the values it did not give are printed \"not valid\".");
                   try {
                     target->Print(document);
                   } catch (const std::exception& e) {

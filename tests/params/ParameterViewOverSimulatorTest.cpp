@@ -114,6 +114,24 @@ TEST_F(ParameterView, ValuesThatStayNotValidAreReadThreeTimesThenShowStars) {
   EXPECT_EQ(Sent("88").size(), before + 3) << "three retries, then no more";
 }
 
+TEST_F(ParameterView, AViewClosedDuringItsReadLeavesTheServiceWorking) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  ASSERT_EQ(sim.Control("delay 300 3"), "OK");  // the view's read is on the line when it closes
+  bool ended = false;
+  StartUpdate({"MotorInductance"}, ended);
+  ASSERT_TRUE(PumpUntil([&] { return ended; }, 5000));
+  ASSERT_EQ(sim.Control("fail 0x88 8 1 prefix=88010810"), "OK");
+  StartUpdate({"MotorInductance"}, ended = false);
+  ASSERT_TRUE(PumpUntil([&] { return ended; }, 5000));
+  ASSERT_FALSE(P("MotorInductance").IsValid());
+  ASSERT_EQ(sim.Control("delay 300 1"), "OK");
+  auto view = std::make_unique<TParameterViewModel>(Params(), P("MotorData"), "", [] { return usMetric; }, &classes);
+  ASSERT_TRUE(PumpUntil([&] { return view->Phase() == TParameterViewModel::phRead; }, 5000));
+  view.reset();
+  ASSERT_TRUE(Update({"MotorPolePairs"})) << "the next client gets its turn";
+  EXPECT_TRUE(P("MotorPolePairs").IsValid());
+}
+
 TEST_F(ParameterView, ALogoutUnderTheViewLeavesItEmptyAndSafe) {
   ASSERT_EQ(LogIn(), dsStarted);
   auto view = Open("MotorData");
