@@ -152,7 +152,8 @@ void TParameterViewModel::Rebuild() {
   }
   const TUnitSystem system = unitSystem_ ? unitSystem_() : usSI;
   directory->ForEachChild([&](TParameter& p) {
-    if (p.IsDirectory() || !p.IsVisible() || !p.HasAppFlags(editMask_) || !Readable(p)) return;
+    // A choice's children carry no flags of their own: their directory's say whether they are edited.
+    if (p.IsDirectory() || !p.IsVisible() || !p.ValueOwner().HasAppFlags(editMask_) || !Readable(p)) return;
     TParameterRow row;
     row.Parameter = &p;
     row.Name = p.Caption;

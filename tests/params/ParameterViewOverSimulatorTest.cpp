@@ -60,6 +60,21 @@ TEST_F(ParameterView, RowsFollowTheRightsOfUserAndDeveloper) {
   EXPECT_EQ(motor->Path(), "Path: \\Motor data\\Pole pairs");
 }
 
+// A radio directory's view lists its choices under the directory's UPID;
+// choosing one writes the directory's word.
+TEST_F(ParameterView, RadioChoicesShowTheirDirectorysUpidAndSetItsWord) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  auto view = Open("MotorType");
+  ASSERT_EQ(view->Rows().size(), 2u);
+  const std::string upid = std::to_string(P("MotorType").UPID);
+  EXPECT_EQ(view->Rows()[0].UPID, upid);
+  EXPECT_EQ(view->Rows()[0].Image, TParameterViewModel::imRadioOn);
+  EXPECT_EQ(view->Rows()[1].Image, TParameterViewModel::imRadioOff);
+  EXPECT_TRUE(view->Activate(1));
+  ASSERT_TRUE(PumpUntil([&] { return view->Rows()[1].Image == TParameterViewModel::imRadioOn; }, 5000));
+  EXPECT_EQ(P("MotorType").GetValue(), 1);
+}
+
 TEST_F(ParameterView, EnterWritesEscapeRestoresAndARefusedTextStaysInTheEditor) {
   ASSERT_EQ(LogIn(), dsStarted);
   auto view = Open("MotorData");
