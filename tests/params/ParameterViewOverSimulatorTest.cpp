@@ -244,3 +244,28 @@ TEST_F(ParameterView, ThePrintListsTheTreeWithValuesUnitsAndWhatIsNotValid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line goes while the print reads: the print still comes, with what
+// was not read as "not valid", and the service has let its client go.
+TEST_F(ParameterView, APrintWhoseDriveIsLostStillEndsWithItsDocument) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  for (TParameter* p : Params().Parameters())
+    if (p->UPID >= 0 && !p->Has(paramflags::kFixed) && p->DriveValue() != nullptr) p->Set(paramflags::kValid, false);
+  TParameterTreePrint print;
+  std::optional<TPrintDocument> document;
+  const uint64_t before = Params().TransactionCount();
+  ASSERT_TRUE(print.Start(Params(), *Params().Root(), 0x03, usMetric, [&](const TPrintDocument& d) { document = d; }));
+  ASSERT_TRUE(PumpUntil([&] { return Params().TransactionCount() > before + 20; }, 5000));
+  sim.Control("hangup 60000", 50);
+  ASSERT_TRUE(PumpUntil([&] { return document.has_value(); }, 10000));
+  EXPECT_EQ(Params().State(), ssError);
+  EXPECT_FALSE(print.Running());
+  TFixedTextMeasure measure;
+  std::string text;
+  for (const TPrintedPage& page : document->Layout(measure)) text += page.PlainText();
+  EXPECT_NE(text.find(": not valid\n"), std::string::npos);
+}
+
+}  // namespace

@@ -8,6 +8,9 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QVBoxLayout>
 
 #include "params/ParameterViewModel.h"
@@ -18,6 +21,30 @@
 namespace {
 
 const char* const kColumns[] = {"Name", "Value", "Default", "Min", "Max", "Attr", "UPID"};
+
+// The list's images, drawn: a box for a boolean, a circle for a radio
+// choice (filled when on), a bolt for a value writable while running.
+QIcon RowIcon(int32_t image) {
+  if (image < 0) return {};
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::darkGray, 1.2));
+  const bool on = image == TParameterViewModel::imOn || image == TParameterViewModel::imRadioOn;
+  painter.setBrush(on ? QBrush(QColor(40, 150, 60)) : Qt::NoBrush);
+  if (image == TParameterViewModel::imRadioOn || image == TParameterViewModel::imRadioOff) {
+    painter.drawEllipse(QRectF(3, 3, 10, 10));
+  } else if (image == TParameterViewModel::imOn || image == TParameterViewModel::imOff) {
+    painter.drawRect(QRectF(3, 3, 10, 10));
+  } else {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(220, 150, 0));
+    painter.drawPolygon(QPolygonF({QPointF(9, 1), QPointF(4, 9), QPointF(8, 9), QPointF(6, 15), QPointF(12, 6),
+                                   QPointF(8, 6)}));
+  }
+  return QIcon(pixmap);
+}
 
 }  // namespace
 
@@ -131,6 +158,10 @@ void TParAppViewForm::Paint() {
     const std::string* texts[] = {&row.Name, &row.Value, &row.Default, &row.Min, &row.Max, &row.Attr, &row.UPID};
     for (int c = 0; c < 7; ++c)
       if (item->text(c) != ToQt(*texts[c])) item->setText(c, ToQt(*texts[c]));
+    if (item->data(0, Qt::UserRole).toInt() != row.Image + 1) {
+      item->setData(0, Qt::UserRole, row.Image + 1);
+      item->setIcon(0, RowIcon(row.Image));
+    }
   }
   const auto widths = model_->ColumnWidths();
   for (int c = 0; c < 7; ++c) {

@@ -14,6 +14,7 @@
 
 #include "tests/ui/ProgramOverSimulator.h"
 #include "params/ParameterViewModel.h"
+#include "ui/QtText.h"
 #include "ui/params/ParAppViewForm.h"
 #include "ui/print/QtPrintTarget.h"
 
@@ -24,6 +25,9 @@ class ParameterViewWindow : public uitest::ProgramOverSimulator {
   void OpenMotorData() {
     ASSERT_TRUE(LoginThroughDialog("Drive on serial line", "COM1", "Axis X"));
     ASSERT_TRUE(WaitStarted("BOX1", 15000));
+    OpenDirectory("Motor data");
+  }
+  void OpenDirectory(const QString& caption) {
     QTreeWidgetItem* directory = nullptr;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -32,12 +36,20 @@ class ParameterViewWindow : public uitest::ProgramOverSimulator {
           if (device != nullptr) device->setExpanded(true);
           QTreeWidgetItem* parameters = device != nullptr ? Child(device, "Parameters") : nullptr;
           if (parameters != nullptr) parameters->setExpanded(true);
-          directory = parameters != nullptr ? Child(parameters, "Motor data") : nullptr;
+          directory = parameters != nullptr ? Child(parameters, caption) : nullptr;
           return directory != nullptr;
         },
         3000));
     Window()->Tree().setCurrentItem(directory);
-    ASSERT_TRUE(WaitUntil([&] { return View() != nullptr && View()->List().topLevelItemCount() > 5; }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return View() != nullptr && View()->List().topLevelItemCount() > 5 &&
+                 View()->List().topLevelItem(0)->text(0) == ToQt(FirstRow(caption));
+        },
+        5000));
+  }
+  static std::string FirstRow(const QString& directory) {
+    return directory == "Encoder" ? "Encoder type" : "Pole pairs";
   }
   static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text) {
     for (int i = 0; i < parent->childCount(); ++i)
@@ -90,6 +102,8 @@ TEST_F(ParameterViewWindow, ShowsADirectorysParametersAndWritesWhatIsEntered) {
   EXPECT_EQ(view.ShowDetailsAction().text(), "Hide Details");
   EXPECT_EQ(Row("Pole pairs")->text(4), "64");
 
+  // The screenshot shows the encoder's settings, with the images of its switches.
+  OpenDirectory("Encoder");
   Window()->resize(900, 560);
   QApplication::processEvents();
   const QImage shot = Window()->grab().toImage();
