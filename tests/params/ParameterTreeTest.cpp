@@ -10,6 +10,7 @@
 #include "params/DirParameters.h"
 #include "params/ParameterManager.h"
 #include "params/ParameterService.h"
+#include "params/ParameterViewModel.h"
 #include "tests/devices/modules/ModuleTestKit.h"
 #include "tests/params/ParamTestKit.h"
 
@@ -184,6 +185,34 @@ TEST_F(ParameterTree, AVisibilityChainLongerThanTwentyPassesIsRefused) {
     EXPECT_EQ(modtest::ErrorOf([&] { Params().UpdateVisibility(); }), error) << length;
   }
   EXPECT_TRUE(Params().FindParameter("S21") != nullptr);
+}
+
+// The view's attribute column: "R" for what the user may read but not
+// write, nothing for what they may write; a developer's parameter is not
+// listed for a user at all.
+TEST_F(ParameterTree, TheViewMarksWhatAUserMayReadButNotWrite) {
+  const std::string dict =
+      "[D:UInt16 /AddrUsage 11 /AppFlags 4 /Caption '' /DefValue 0 /DisplayMode '' /HelpIndex 0 /Level 2 "
+      "/MaxValue 100 /MinValue 0 /Name '' /Permission 51 /RamAddress 0 /RomAddress 0 /UPID -1 /UseVFlag '' /UUID 1 ]";
+  // Sorted keys: AddrUsage AppFlags Caption DefValue DisplayMode HelpIndex Level MaxValue MinValue Name
+  // Permission RamAddress RomAddress UPID UseVFlag UUID.
+  const auto value = [](const std::string& name, int permission) {
+    return "[A 11 4 '" + name + "' 0 '' 0 2 100 0 '" + name + "' " + std::to_string(permission) + " 0 0 -1 '' 1 ]";
+  };
+  Build({{"RIGHTS", "[D /ApplicationFlags [D /EditPar 4 ] /ParameterArray [A "
+                    "[R [D:Directory /AddrUsage 0 /AppFlags 0 /Caption '' /DisplayMode '' /HelpIndex 0 /Level 1 "
+                    "/Name '' /Permission 51 /UseVFlag '' ] [A 0 0 'Dir' '' 0 1 'Dir' 51 '' ] ] "
+                    "[R " + dict + " " + value("Writable", 0x33) + " ] [R @UInt16 " + value("ReadOnly", 0x11) +
+                    " ] [R @UInt16 " + value("Developer", 0x30) + " ] ] ]"}});
+  ASSERT_TRUE(shown.texts.empty()) << shown.texts.front();
+  Params().UpdateVisibility();
+  TParameterViewModel view(Params(), *Params().FindParameter("Dir"), "", [] { return usSI; }, &classes);
+  Pump(1000);
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const TParameterRow& row : view.Rows()) rows.emplace_back(row.Name, row.Attr);
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"Writable", ""}, {"ReadOnly", "R"}}));
+  view.Select(1);
+  EXPECT_FALSE(view.EditEnabled());
 }
 
 }  // namespace
