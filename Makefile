@@ -1,6 +1,7 @@
 # The two entry points: `make run` and `make test`. Both install what is
 # missing on a Debian 12 machine (as root), configure and build.
 BUILD ?= build
+SHELL := /bin/bash
 PACKAGES := g++ make cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev \
             qt6-base-dev qt6-qpa-plugins libgl-dev fonts-liberation2
 JOBS ?= $(shell nproc)
@@ -45,7 +46,9 @@ run: build-run
 	  tools/run-with-simulator.sh $(BUILD); \
 	else \
 	  echo "No display: running headless (-NoForm) with the demo script Demo.sct."; \
-	  tools/run-with-simulator.sh $(BUILD) -NoForm -NoAuto -Script:$(abspath $(BUILD))/bin/Demo.sct; \
+	  echo "(The drive frames of the login are left out here; TRACE=1 shows them.)"; \
+	  set -o pipefail; tools/run-with-simulator.sh $(BUILD) -NoForm -NoAuto -Script:$(abspath $(BUILD))/bin/Demo.sct 2>&1 \
+	    | if [ -n "$(TRACE)" ]; then cat; else grep -v -E '^\[0[12][0-9A-F]{2}\] (Tx|Rx): '; fi; \
 	fi
 
 # AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime, messages, main form and talk server.
