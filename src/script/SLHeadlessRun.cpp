@@ -7,7 +7,7 @@
 #include "runtime/Exception.h"
 #include "script/SLArray.h"
 #include "script/SLInterpreter.h"
-#include "script/SLLogProcedure.h"
+#include "script/SLScriptLogProcedure.h"
 #include "script/StorageManager.h"
 
 TSLRunOutcome TSLHeadlessRun::Run(TSLBlock* block, const std::string& scriptName, bool withDebugInfo) {
@@ -17,7 +17,7 @@ TSLRunOutcome TSLHeadlessRun::Run(TSLBlock* block, const std::string& scriptName
   context.SetScriptName(scriptName);
   try {
     if (logSink_) {
-      TSLRef<TSLObject> log(new TSLLogProcedure(false, logSink_));
+      TSLRef<TSLObject> log(new TSLScriptLogProcedure(false, logSink_));
       context.CurrentDictionary().AddObject("log", log.get());
     }
     context.PushBlock(block);

@@ -8,7 +8,7 @@
 #include "script/DbgInfo.h"
 #include "script/SLDialogs.h"
 #include "script/SLInterpreter.h"
-#include "script/SLLogProcedure.h"
+#include "script/SLScriptLogProcedure.h"
 #include "script/StorageManager.h"
 #include "script/host/ScriptDebugger.h"
 #include "script/host/ScriptTaskManager.h"
@@ -82,7 +82,7 @@ void TScriptTask::Start() {
   context_->ClearError();
   TSLDictionary& top = context_->CurrentDictionary();
   if (!top.NameExists("log")) {
-    TSLRef<TSLObject> log(new TSLLogProcedure(false, [](const std::string& text) { DebugInfo(text); }));
+    TSLRef<TSLObject> log(new TSLScriptLogProcedure(false, [](const std::string& text) { DebugInfo(text); }));
     top.SetObjWithName("log", log.get());
   }
   context_->SetOwnerTask(this);

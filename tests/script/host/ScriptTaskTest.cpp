@@ -175,6 +175,13 @@ TEST_F(ScriptTaskTest, TasksHaveLogUnlessTheCallerDefinedOne) {
   ASSERT_TRUE(StepUntil([&] { return !own.IsRunning(); }));
   EXPECT_FALSE(own.Failed) << own.GetErrorMessage();
   EXPECT_EQ(PopInt(own), 5);
+  // The procedure cannot be saved, and says which class it is.
+  TScriptTask& saving = NewTask("'file:///tmp/dv-log-procedure.stx' currentdict /log get saveobj");
+  saving.Start();
+  ASSERT_TRUE(StepUntil([&] { return !saving.IsRunning(); }));
+  EXPECT_TRUE(saving.Failed);
+  EXPECT_NE(saving.GetErrorMessage().find("TSLScriptLogProcedure.Encode: method not implemented"), std::string::npos)
+      << saving.GetErrorMessage();
 }
 
 // An end notification may free its own task.

@@ -1,8 +1,8 @@
-#include "script/SLLogProcedure.h"
+#include "script/SLScriptLogProcedure.h"
 
 #include "script/SLContext.h"
 
-void TSLLogProcedure::Execute(TSLContext& context) {
+void TSLScriptLogProcedure::Execute(TSLContext& context) {
   const std::string text = context.GetContextInterface().PopString();
   if (sink_) sink_(text);
 }

@@ -7,11 +7,11 @@
 
 #include "script/SLInternalProcedure.h"
 
-class TSLLogProcedure : public TSLInternalProcedure {
+class TSLScriptLogProcedure : public TSLInternalProcedure {
  public:
   using Sink = std::function<void(const std::string& text)>;
-  TSLLogProcedure(bool autoRelease, Sink sink) : TSLInternalProcedure(autoRelease), sink_(std::move(sink)) {}
-  const char* ClassName() const override { return "TSLLogProcedure"; }
+  TSLScriptLogProcedure(bool autoRelease, Sink sink) : TSLInternalProcedure(autoRelease), sink_(std::move(sink)) {}
+  const char* ClassName() const override { return "TSLScriptLogProcedure"; }
   void Execute(TSLContext& context) override;
 
  private:
