@@ -1,5 +1,6 @@
 #include "params/DriveValue.h"
 
+#include "params/IntegerText.h"
 #include "params/Parameter.h"
 #include "script/Composite.h"
 
@@ -26,14 +27,6 @@ void TDriveValue::ReadKeys(const TSLNamedCollection& description, bool bitAddres
     RomBitAddress = Address(description, "RomBitAddr");
     RamBitAddress = Address(description, "RamBitAddr");
   }
-}
-
-int64_t TDriveValue::Extend(uint64_t pattern) const {
-  const unsigned bits = static_cast<unsigned>(size_ * 8);
-  if (bits == 0 || bits >= 64) return static_cast<int64_t>(pattern);
-  pattern &= (uint64_t{1} << bits) - 1;
-  if (signed_ && (pattern >> (bits - 1)) != 0) pattern |= ~uint64_t{0} << bits;
-  return static_cast<int64_t>(pattern);
 }
 
 std::string TDriveValue::ReadPayload(uint16_t addrUsage) const {
@@ -68,7 +61,7 @@ bool TDriveValue::TakeAnswer(std::string_view bytes) {
   if (bytes.size() < size_) return false;
   uint64_t pattern = 0;
   for (size_t i = 0; i < size_; ++i) pattern |= uint64_t{static_cast<uint8_t>(bytes[i])} << (8 * i);
-  New = Extend(pattern);
+  New = SignExtend(pattern, size_, signed_);
   return true;
 }
 

@@ -44,8 +44,6 @@ class TDriveValue {
   size_t Size() const { return size_; }
   bool IsString() const { return size_ == 0; }
   bool IsSigned() const { return signed_; }
-  // The low Size bytes of a pattern, sign-extended for signed kinds.
-  int64_t Extend(uint64_t pattern) const;
 
  private:
   size_t size_;

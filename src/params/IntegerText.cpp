@@ -10,12 +10,15 @@ int64_t TIntKind::Max() const {
   return Signed ? (int64_t{1} << (Size * 8 - 1)) - 1 : static_cast<int64_t>((uint64_t{1} << (Size * 8)) - 1);
 }
 
-int64_t TIntKind::FromPattern(uint64_t pattern) const {
-  const unsigned bits = static_cast<unsigned>(Size * 8);
+int64_t SignExtend(uint64_t pattern, size_t size, bool isSigned) {
+  const unsigned bits = static_cast<unsigned>(size * 8);
+  if (bits == 0 || bits >= 64) return static_cast<int64_t>(pattern);
   pattern &= (uint64_t{1} << bits) - 1;
-  if (Signed && (pattern >> (bits - 1)) != 0) pattern |= ~uint64_t{0} << bits;
+  if (isSigned && (pattern >> (bits - 1)) != 0) pattern |= ~uint64_t{0} << bits;
   return static_cast<int64_t>(pattern);
 }
+
+int64_t TIntKind::FromPattern(uint64_t pattern) const { return SignExtend(pattern, Size, Signed); }
 
 void TIntKind::OutOfRange() const {
   throw Exception(std::string("Value out of range of ") + TypeName + " type!");

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The low size bytes of pattern, sign-extended when isSigned.
+int64_t SignExtend(uint64_t pattern, size_t size, bool isSigned);
+
 struct TIntKind {
   const char* TypeName;  // "UInt16", ...
   size_t Size;           // bytes

@@ -119,8 +119,10 @@ class TParameter {
   const TDriveValue* DriveValue() const { return const_cast<TParameter*>(this)->DriveValue(); }
 
   // --- Plain queries.
-  bool CanRead(uint8_t levelMask) const { return (Permission & levelMask) != 0; }
-  bool CanWrite(uint8_t levelMask) const { return (Permission & (levelMask << 1)) != 0; }
+  // userMask: 0x03 for a user, 0x30 for a developer; bits 0 and 4 read,
+  // bits 1 and 5 write.
+  bool CanRead(uint8_t userMask) const { return (Permission & userMask & 0x11) != 0; }
+  bool CanWrite(uint8_t userMask) const { return (Permission & userMask & 0x22) != 0; }
   bool HasAppFlags(uint32_t mask) const { return (AppFlags & mask) != 0; }
   bool Has(uint32_t flag) const { return (StateFlags & flag) != 0; }
   void Set(uint32_t flag, bool on) { StateFlags = on ? (StateFlags | flag) : (StateFlags & ~flag); }

@@ -263,7 +263,6 @@ void TParameterService::BuildTree(const std::vector<std::pair<std::string, const
     }
   }
   FinishTree();
-  treeLoaded_ = true;
   for (TParameter* p : ordered_) p->PrepareVisibility(online_);
 }
 
@@ -354,7 +353,6 @@ void TParameterService::ClearTree() {
     TModelUpdate update(rootItem_->Manager());
     while (rootItem_->ChildCount() > 0) rootItem_->DeleteChild(rootItem_->ChildCount() - 1);
   }
-  treeLoaded_ = false;
 }
 
 TParameter* TParameterService::Root() const { return owned_.empty() ? nullptr : owned_.front().get(); }
@@ -598,7 +596,6 @@ bool TParameterService::ControllerRunning() const { return status_ != nullptr &&
 
 void TParameterService::UpdateDone() {
   DebugInfo("ProviderUpdateDone");
-  treeLoaded_ = false;
   treeChanged_ = false;
   valueChanged_ = false;
 }

@@ -95,9 +95,7 @@ class TParameterService : public TDeviceService, public IParameterHost {
   bool Online() const { return online_; }
   int StartStep() const { return startStep_; }
   TServiceProvider& Provider() { return provider_; }
-  TServiceClient& OwnClient() { return ownClient_; }
   TUnitService* Units() const { return units_; }
-  TModuleService* ModuleService() const { return modulesService_; }
   // Ended transactions and skipped entries of all cycles so far.
   uint64_t TransactionCount() const { return transactions_; }
 
@@ -156,7 +154,6 @@ class TParameterService : public TDeviceService, public IParameterHost {
   uint8_t cycle_ = cyNone;
   std::vector<TParameter*> cycleList_;
   size_t cursor_ = 0;
-  bool treeLoaded_ = false;
   bool treeChanged_ = false;
   bool valueChanged_ = false;
   int startStep_ = 0;

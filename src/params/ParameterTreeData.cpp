@@ -136,10 +136,7 @@ void TParameterTreeData::Modify(bool drivers) {
 }
 
 void TParameterTreeData::Finish() {
-  if (client_.IsConnected()) {
-    if (client_.Provider()->CurrentClient() == &client_) client_.Release();
-    client_.Disconnect();
-  }
+  client_.Disconnect();  // ends the turn it may still hold
   state_ = tsIdle;
   step_ = 0;
   Done done = std::move(onDone_);

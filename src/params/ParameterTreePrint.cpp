@@ -2,14 +2,13 @@
 
 #include <exception>
 
+#include "app/log/DebugLog.h"
 #include "devices/Device.h"
 #include "params/BoolParameters.h"
 #include "params/DirParameters.h"
 #include "params/ParameterService.h"
 
 namespace {
-
-bool Readable(const TParameter& p, uint8_t userMask) { return (p.Permission & userMask & 0x11) != 0; }
 
 bool IsRadioDirectory(const TParameter& p) {
   return dynamic_cast<const TRadioDir16Parameter*>(&p) != nullptr ||
@@ -24,7 +23,7 @@ bool IsChoiceChild(const TParameter& p) {
 // Directories carry no application flags: they print when visible and
 // readable; values also need the edit flag.
 bool Printed(const TParameter& p, uint32_t editMask, uint8_t userMask) {
-  if (!p.IsVisible() || !Readable(p, userMask)) return false;
+  if (!p.IsVisible() || !p.CanRead(userMask)) return false;
   return (p.IsDirectory() && !IsRadioDirectory(p)) || p.HasAppFlags(editMask);
 }
 
@@ -109,7 +108,9 @@ void TParameterTreePrint::Serve() {
       if (IsRadioDirectory(p) && !p.IsValid()) p.RequestUpdate(&client_);
     });
     service_->ExecuteUpdate(&client_);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // What was read so far still prints; the reason goes to the log.
+    DebugError(std::string("parameter print: ") + e.what());
     Finish();
   }
 }
@@ -118,10 +119,7 @@ void TParameterTreePrint::Finish() {
   TParameter* start = service_ != nullptr ? service_->FindParameter(startName_) : nullptr;
   TPrintDocument document;
   if (start != nullptr) document = Compose(*service_, *start, userMask_, system_);
-  if (client_.IsConnected()) {
-    if (client_.Provider()->CurrentClient() == &client_) client_.Release();
-    client_.Disconnect();
-  }
+  client_.Disconnect();  // ends the turn it may still hold
   running_ = false;
   Ready ready = std::move(ready_);
   ready_ = nullptr;

@@ -16,8 +16,6 @@ std::string WithUnit(const std::string& text, const std::string& unit) {
   return unit.empty() ? text : text + " " + unit;
 }
 
-bool IsChoiceChild(const TParameter& p) { return dynamic_cast<const TChoiceChildParameter*>(&p) != nullptr; }
-
 }  // namespace
 
 TParameterClient::TParameterClient(const TParameterManager* manager) {
@@ -122,10 +120,6 @@ void TParameterViewModel::Write() {
 
 // --- The list.
 
-bool TParameterViewModel::Readable(const TParameter& p) const { return (p.Permission & userMask_ & 0x11) != 0; }
-
-bool TParameterViewModel::Writable(const TParameter& p) const { return (p.Permission & userMask_ & 0x22) != 0; }
-
 std::string TParameterViewModel::ValueText(const TParameter& p) const {
   if (!p.IsValid()) return kNotValid;
   std::string text, unit;
@@ -153,7 +147,7 @@ void TParameterViewModel::Rebuild() {
   const TUnitSystem system = unitSystem_ ? unitSystem_() : usSI;
   directory->ForEachChild([&](TParameter& p) {
     // A choice's children carry no flags of their own: their directory's say whether they are edited.
-    if (p.IsDirectory() || !p.IsVisible() || !p.ValueOwner().HasAppFlags(editMask_) || !Readable(p)) return;
+    if (p.IsDirectory() || !p.IsVisible() || !p.ValueOwner().HasAppFlags(editMask_) || !p.CanRead(userMask_)) return;
     TParameterRow row;
     row.Parameter = &p;
     row.Name = p.Caption;
@@ -166,9 +160,9 @@ void TParameterViewModel::Rebuild() {
       ints->GetMaxText(text, unit, system);
       row.Max = WithUnit(text, unit);
     }
-    row.Writable = Writable(p);
+    row.Writable = p.CanWrite(userMask_);
     row.Attr = row.Writable ? "" : "R";
-    row.UPID = std::to_string(IsChoiceChild(p) && p.Parent != nullptr ? p.Parent->UPID : p.UPID);
+    row.UPID = std::to_string(p.ValueOwner().UPID);
     if (p.Name == selectedName) selected_ = static_cast<int>(rows_.size());
     rows_.push_back(std::move(row));
   });

@@ -50,9 +50,6 @@ class TParameterViewModel {
   enum TImage : int32_t { imOff = 0, imOn = 1, imRadioOff = 2, imRadioOn = 3, imWhileRunning = 59 };
   static constexpr int kMaxRetries = 3;
   static constexpr const char* kNotValid = "***";
-  // Default widths of the columns "Name" and "Value" while details are hidden.
-  static constexpr int kNameWidth = 160;
-  static constexpr int kValueWidth = 100;
 
   // userName: the device's "UserName" ("DEVELOPER" in any case sees what a
   // developer may). unitSystem gives the engineer's unit system on demand.
@@ -130,8 +127,6 @@ class TParameterViewModel {
   void Read();
   void Write();
   void ShowSelection();
-  bool Readable(const TParameter& p) const;
-  bool Writable(const TParameter& p) const;
   std::string ValueText(const TParameter& p) const;
   void Changed();
   bool RowsCurrent() const;

@@ -1,5 +1,6 @@
 #include "params/host/ParameterScriptClass.h"
 
+#include "app/log/DebugLog.h"
 #include "devices/DeviceManager.h"
 #include "params/Parameter.h"
 #include "params/ParameterService.h"
@@ -148,7 +149,9 @@ void TParameterScriptInstance::Serve() {
         service_->PrepareModify(&client_);
       }
       state_ = prepared_;
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // The script goes on in state 1, where its next step is refused.
+      DebugError(Who(prepared_ == stUpdating ? "PrepareUpdate" : "PrepareModify") + ": " + e.what());
       client_.Release();
       state_ = stConnected;
     }
