@@ -15,6 +15,7 @@
 #include "script/host/ScriptSubsystems.h"
 #include "talk/host/TalkSubsystems.h"
 #include "units/host/UnitSubsystem.h"
+#include "variables/host/VariableSubsystem.h"
 
 namespace {
 
@@ -62,5 +63,6 @@ void TMainForm::ListSubsystems() {
   Add<TParameterSubsystem>(list);
   Add<TUnitSubsystem>(list);
   Add<TDriveSubsystem>(list);
+  Add<TVariableSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));
 }

@@ -1,11 +1,11 @@
 #include "params/ParameterManager.h"
 
+#include "app/model/DisplayInfo.h"
 #include "params/BoolParameters.h"
 #include "params/DirParameters.h"
 #include "params/IntParameters.h"
 #include "params/StringParameters.h"
 #include "runtime/Exception.h"
-#include "script/SLArray.h"
 #include "script/SLDictionary.h"
 #include "script/ScriptErrors.h"
 
@@ -64,19 +64,5 @@ void TParameterManager::RegisterStandardClasses() {
 }
 
 void TParameterManager::Configure(const TSLDictionary& dictionary) {
-  if (!dictionary.NameExists("DisplayInfo")) return;
-  auto* info = dynamic_cast<TSLDictionary*>(dictionary.GetObjWithName("DisplayInfo"));
-  if (info == nullptr)
-    slerrors::RaiseInvalidCast(ClassName(), "Configure", "TSLDictionary",
-                               SLClassName(dictionary.GetObjWithName("DisplayInfo")));
-  ShowDetails = info->GetBooleanWithName("ShowDetails");
-  auto* widths = dynamic_cast<TSLArray*>(info->GetObjWithName("WidthsArray"));
-  if (widths == nullptr)
-    slerrors::RaiseInvalidCast(ClassName(), "Configure", "TSLArray", SLClassName(info->GetObjWithName("WidthsArray")));
-  for (int i = 0; i < widths->GetCount() && i < kColumns; ++i) {
-    auto* entry = dynamic_cast<TSLDictionary*>(widths->GetObjAtIndex(i));
-    if (entry == nullptr)
-      slerrors::RaiseInvalidCast(ClassName(), "Configure", "TSLDictionary", SLClassName(widths->GetObjAtIndex(i)));
-    ColumnWidths[static_cast<size_t>(i)] = static_cast<int>(entry->GetIntegerWithName("Width"));
-  }
+  ReadDisplayInfo(dictionary, ClassName(), ShowDetails, ColumnWidths);
 }

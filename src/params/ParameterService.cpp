@@ -24,10 +24,7 @@
 #include "script/Scalars.h"
 #include "script/ScriptErrors.h"
 #include "script/host/ScriptStarter.h"
-#include "talk/PortDriver.h"
-#include "talk/RsDriver.h"
 #include "talk/TalkActor.h"
-#include "talk/TalkDevice.h"
 #include "talk/TalkClient.h"
 #include "talk/TalkService.h"
 #include "units/UnitService.h"
@@ -35,12 +32,6 @@
 namespace {
 
 TParameterManager* programManager = nullptr;
-
-// Results that say the line itself is gone, not that the drive refused one
-// request: the rest of a cycle would fail the same way, one by one.
-bool LineLost(uint8_t result) {
-  return result == TRsDriver::kWriteFailed || result == TPortDriver::kNotOpen || result == TTalkDevice::kNotOnline;
-}
 
 std::string Quoted(const std::string& text) {
   TSLRef<TSLObject> string(new TSLString(false, text));
@@ -538,7 +529,7 @@ void TParameterService::ParameterDone() {
   if (p.Has(paramflags::kChanged)) treeChanged_ = valueChanged_ = true;
   ++transactions_;
   ++cursor_;
-  if (talk_ == nullptr || talk_->State() != ssStarted || LineLost(result)) {
+  if (talk_ == nullptr || talk_->State() != ssStarted || IsLineLost(result)) {
     AbortCycle();
     return;
   }

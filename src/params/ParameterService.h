@@ -96,6 +96,7 @@ class TParameterService : public TDeviceService, public IParameterHost {
   int StartStep() const { return startStep_; }
   TServiceProvider& Provider() { return provider_; }
   TUnitService* Units() const { return units_; }
+  const TParameterManager& Classes() const { return *classes_; }
   // Ended transactions and skipped entries of all cycles so far.
   uint64_t TransactionCount() const { return transactions_; }
 

@@ -7,8 +7,11 @@
 #include "runtime/Exception.h"
 #include "runtime/MxMessage.h"
 #include "talk/HexField.h"
+#include "talk/PortDriver.h"
+#include "talk/RsDriver.h"
 #include "talk/TalkClient.h"
 #include "talk/TalkConnection.h"
+#include "talk/TalkDevice.h"
 #include "talk/TalkPattern.h"
 
 namespace {
@@ -233,4 +236,8 @@ uint8_t FirstRecordError(TTalkActor& actor) {
   for (; actor.GetIndex() < actor.GetCount(); actor.Next())
     if (const uint8_t error = actor.GetError(); error != 0) return error;
   return 0;
+}
+
+bool IsLineLost(uint8_t result) {
+  return result == TRsDriver::kWriteFailed || result == TPortDriver::kNotOpen || result == TTalkDevice::kNotOnline;
 }

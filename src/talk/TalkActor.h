@@ -105,3 +105,8 @@ class TTalkActorImplementation : public TTalkActor {
 // The first non-zero record result from the cursor on (0 when none); the
 // cursor ends past the last record.
 uint8_t FirstRecordError(TTalkActor& actor);
+
+// Results that say the line itself is gone (not open, not online, the
+// write failed), not that the drive refused one request: the rest of a
+// batch fails the same way, one record after another.
+bool IsLineLost(uint8_t result);

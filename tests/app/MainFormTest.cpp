@@ -40,7 +40,7 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
                                                  "UnitService"}));
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
-                                      "UnitService", "DriveService"}));
+                                      "UnitService", "DriveService", "VariableService"}));
 }
 
 TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {

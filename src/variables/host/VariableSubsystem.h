@@ -1,0 +1,20 @@
+#pragma once
+// Variables as the program installs them: the "VariableService" device
+// service class and the variable manager with the nine variable classes,
+// configured from the program registry's "Variable" directory.
+#include <memory>
+
+#include "app/install/Subsystem.h"
+
+class TVariableManager;
+
+class TVariableSubsystem final : public TSubsystem {
+ public:
+  TVariableSubsystem();
+  ~TVariableSubsystem() override;
+  const char* Name() const override { return "VariableService"; }
+  void Install(TProgramContext& program) override;
+
+ private:
+  std::unique_ptr<TVariableManager> manager_;
+};
