@@ -98,6 +98,7 @@ void TVariableService::Startup(bool& wait) {
         return fail("unknown device type");
     }
     if (modules_ == nullptr) return fail("module service of another kind");
+    transferError_.clear();
     SetState(ssStarting);
   }
   if (State() != ssStarting) return;

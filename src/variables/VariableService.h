@@ -69,6 +69,7 @@ class TVariableService : public TDeviceService, public IVariableOwner {
 
   TServiceProvider& Provider() { return provider_; }
   TModelItem* Item() const { return item_; }
+  TVariableDataInterface& DataInterface() const { return *dataInterface_; }
   uint8_t Changes() const { return changes_; }
   bool Requested() const { return requested_; }
   const TVariableManager& Classes() const { return *classes_; }

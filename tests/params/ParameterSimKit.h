@@ -76,17 +76,22 @@ class ParameterDrive : public ::testing::Test, public TalkClientOverSimulator {
         "[D /Name 'ModuleService' /Profile 'ServiceProfiles\\Module' ] "
         "[D /Name 'StatusService' /Profile 'ServiceProfiles\\Status' ] "
         "[D /Name 'UnitService' /Profile 'ServiceProfiles\\Unit' ] "
-        "[D /Name 'ParameterService' /Profile 'ServiceProfiles\\Parameter' ] ] ] ] ] "
+        "[D /Name 'ParameterService' /Profile 'ServiceProfiles\\Parameter' ] " + extraServices + " ] ] ] ] "
         "/ServiceProfiles [D /Talk [D /Name 'TalkService' ] /Module [D /Name 'ModuleService' ] "
         "/Status [D /Name 'StatusService' ] /Unit [D /Name 'UnitService' ] "
-        "/Parameter [D /Name 'ParameterService' /Caption 'Parameters' /Visible #1 ] ] ]");
+        "/Parameter [D /Name 'ParameterService' /Caption 'Parameters' /Visible #1 ] " + extraProfiles + " ] ]");
     manager = std::make_unique<TDeviceManager>(*registry, mainScheduler);
     manager->RegisterDeviceService<TBasicTalkService>("TalkService");
     manager->RegisterDeviceService<TModuleService>("ModuleService");
     manager->RegisterDeviceService<TStatusService>("StatusService");
     manager->RegisterDeviceService<TParameterService>("ParameterService");
     manager->RegisterDeviceService<TUnitService>("UnitService");
+    RegisterMoreServices(*manager);
   }
+  // Services a derived fixture adds after the parameter service: their
+  // entries in the device's list and their profiles, and their classes.
+  std::string extraServices, extraProfiles;
+  virtual void RegisterMoreServices(TDeviceManager&) {}
   void TearDown() override {
     client.Disconnect();
     if (manager && manager->HasDevice("Box1") && Device().State() == dsStarted) {

@@ -50,6 +50,9 @@ Drive::Drive(const DriveImage& image, std::function<double()> clockMs, uint32_t 
     if (const std::string error = parameters_.Add(p.def); !error.empty()) throw ImageError(p.where, error);
   }
   parameters_.WriteDefaults();
+  // A parameter that shows a live signal has its default written like any
+  // other; the signal, not that write, is what the drive shows at power-up.
+  live_.ClearOverrides();
   if (const std::string error = recorder_.Configure(image.recorder.geometry); error.empty()) {
     hasRecorder_ = true;
   } else if (image.recorder.given) {
