@@ -33,6 +33,9 @@ TEST_F(ParameterDrive, LoginBuildsTheTreeAndReadsEveryValueOncePerUpid) {
   EXPECT_TRUE(shown.empty()) << shown.front();
 
   // Tree order is description order, module after module; one read each.
+  // A parameter over a live signal reads the signal, not its default.
+  const std::set<uint32_t> live = paramtest::LiveAddresses();
+  ASSERT_FALSE(live.empty());
   std::vector<uint32_t> upids;
   for (const auto& row : expected) {
     TParameter& p = P(row.name);
@@ -44,6 +47,7 @@ TEST_F(ParameterDrive, LoginBuildsTheTreeAndReadsEveryValueOncePerUpid) {
     // A text directory reads with the text command at its ROM address.
     if (row.type != "CapDir") upids.push_back(static_cast<uint32_t>(std::stoul(row.upid, nullptr, 16)));
     ASSERT_TRUE(p.IsValid()) << row.name;
+    if (!row.ram.empty() && live.count(static_cast<uint32_t>(std::stoul(row.ram, nullptr, 16))) != 0) continue;
     if (p.DriveValue()->IsString()) {
       EXPECT_EQ(p.GetString(), row.def) << row.name;
       continue;

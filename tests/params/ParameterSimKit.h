@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +29,19 @@ namespace paramtest {
 
 // One row of the generator's table of the shipped parameters.
 struct Expected {
-  std::string module, name, type, upid, def, displayMode, hex, dec, bin;
+  std::string module, name, type, upid, def, displayMode, hex, dec, bin, ram;
 };
+
+// The RAM addresses (as the table writes them) where the image puts a live
+// signal: the drive shows the signal there, not the parameter's default.
+inline std::set<uint32_t> LiveAddresses() {
+  std::set<uint32_t> addresses;
+  std::ifstream in(std::string(DV_PROGRAM_DATA_DIR) + "/drivesim.img");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("live ", 0) == 0) addresses.insert(static_cast<uint32_t>(std::stoul(line.substr(5), nullptr, 0)));
+  return addresses;
+}
 
 inline std::vector<Expected> ExpectedParameters() {
   std::vector<Expected> rows;
@@ -43,7 +55,7 @@ inline std::vector<Expected> ExpectedParameters() {
       f.push_back(line.substr(start, tab - start));
     f.push_back(line.substr(start));
     if (f.size() < 24) continue;
-    rows.push_back({f[0], f[1], f[2], f[4], f[10], f[18], f[21], f[22], f[23]});
+    rows.push_back({f[0], f[1], f[2], f[4], f[10], f[18], f[21], f[22], f[23], f[5]});
   }
   return rows;
 }

@@ -283,6 +283,7 @@ TEST_F(TreeActions, SaveAndOpenThroughTheSelectionDialog) {
   curves.Values = {"cam 1"};
   // Stand-ins whose items the test can see, in place of the drive's own parameter sets.
   Modules().UnregisterDataInterface(*Modules().FindInterface("Parameters"));
+  Modules().UnregisterDataInterface(*Modules().FindInterface("Variables"));
   Modules().RegisterDataInterface(parameters);
   Modules().RegisterDataInterface(curves);
   const fs::path file = dir / "drive.tvc";
