@@ -71,7 +71,7 @@ TVariableService::~TVariableService() {
 
 // --- Start and stop.
 
-void TVariableService::Startup(bool& wait) {
+void TVariableService::Startup(bool&) {
   if (State() == ssStopped) {
     const auto fail = [this](const char* why) {
       DebugError(std::string("couldn't start variable service: ") + why);
@@ -103,10 +103,7 @@ void TVariableService::Startup(bool& wait) {
   }
   if (State() != ssStarting) return;
   const auto started = [](const TDeviceService* service) { return service == nullptr || service->State() == ssStarted; };
-  if (!started(modules_) || !started(talk_) || !started(units_) || !started(parameters_)) {
-    wait = true;  // woken by the next state change of a service we wait for
-    return;
-  }
+  if (!started(modules_) || !started(talk_) || !started(units_) || !started(parameters_)) return;
   try {
     if (talk_ != nullptr) actor_ = std::make_unique<TPooledActor>(&talk_->Client(), ClassName(), [this] { TransferDone(); });
     modules_->RegisterDataInterface(*dataInterface_);
@@ -136,6 +133,10 @@ void TVariableService::Startup(bool& wait) {
 }
 
 void TVariableService::ShutDown(bool&) {
+  // A transfer under way goes with its actor: its answer is never taken.
+  actor_.reset();
+  busy_ = false;
+  requested_ = false;
   if (State() == ssStarted) {
     try {
       TVariableLock lock(*this);
@@ -146,10 +147,6 @@ void TVariableService::ShutDown(bool&) {
   }
   parameterClient_.Disconnect();
   unitClient_.Disconnect();
-  // A transfer under way goes with its actor: its answer is never taken.
-  actor_.reset();
-  busy_ = false;
-  requested_ = false;
   if (ownClient_.IsConnected()) ownClient_.Release();
   if (modules_ != nullptr) modules_->UnregisterDataInterface(*dataInterface_);
   modules_ = nullptr;

@@ -165,7 +165,7 @@ TEST_F(VariableDrive, TheLockRefusesChangesWhileATransferRuns) {
   TVarItem* a = nullptr;
   ASSERT_TRUE(Turn([&] { a = &NewVar(dir, "A", "UInt16", "1000"); }));
   EXPECT_EQ(sim.Control("delay 300 1"), "OK");
-  ASSERT_TRUE(Turn([&] { a->RequestRead(); }, 100) || true);
+  Turn([&] { a->RequestRead(); }, 100);  // comes back before the late answer
   ASSERT_TRUE(PumpUntil([&] { return Vars().Busy(); }, 2000));
   EXPECT_EQ(testkit::ErrorOf([&] { Vars().BeginUpdate(); }), "TVariableService.BeginUpdate: previous update not completed");
   EXPECT_EQ(testkit::ErrorOf([&] { a->RequestRead(); }), "internal error");
@@ -202,6 +202,26 @@ TEST_F(VariableDrive, ALostLineIsToldOnceAndReadingResumesWhenItIsBack) {
   ASSERT_TRUE(Turn([&] { tick->RequestRead(); }));
   EXPECT_TRUE(tick->Has(varflags::kValid));
   EXPECT_TRUE(Vars().TransferError().empty());
+}
+
+TEST_F(VariableDrive, ALogoutDuringATransferDropsItsAnswer) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  ASSERT_TRUE(Settle());
+  TDirItem& dir = UserSection("Away");
+  TVarItem* a = nullptr;
+  ASSERT_TRUE(Turn([&] { a = &NewVar(dir, "A", "UInt16", "1000"); }));
+  EXPECT_EQ(sim.Control("delay 500 1"), "OK");
+  Turn([&] { a->RequestRead(); }, 100);  // comes back before the late answer
+  ASSERT_TRUE(PumpUntil([&] { return Vars().Busy(); }, 2000));
+  int done = 0;
+  Device().ShutDownServices([&](IDevice&) { ++done; });
+  ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 8000));
+  EXPECT_EQ(Vars().State(), ssStopped);
+  EXPECT_FALSE(Vars().Busy());
+  Pump(800);  // the late answer comes and goes
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Vars().DirCount(), 0) << "every section went with the logout";
+  EXPECT_EQ(Vars().Item(), nullptr);
 }
 
 // --- The configuration.
