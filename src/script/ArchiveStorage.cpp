@@ -36,7 +36,8 @@ void TSLArchiveStorageObject::Write() {
 
 // ---------------------------------------------------------------------------
 
-std::optional<TArchiveStoragePlugin::Place> TArchiveStoragePlugin::Locate(std::string_view name) {
+std::optional<TArchiveStoragePlugin::Place> TArchiveStoragePlugin::Locate(std::string_view name,
+                                                                         std::string* skipped) {
   const std::string path = manager_.ProgramDir() + std::string(name);
   for (int i = storagepath::DirCount(path); i >= 1; --i) {
     storagepath::SplitResult split = storagepath::SplitName(path, i);
@@ -46,7 +47,9 @@ std::optional<TArchiveStoragePlugin::Place> TArchiveStoragePlugin::Locate(std::s
       if (archives_.GetArchive(*archiveFile, false)->HasEntry(split.right))
         return Place{*archiveFile, std::move(split.right)};
     } catch (const std::exception& error) {
-      manager_.Warn(std::string(ClassName()) + ": archive '" + *archiveFile + "' skipped: " + error.what());
+      const std::string why = "archive '" + *archiveFile + "' skipped: " + error.what();
+      manager_.Warn(std::string(ClassName()) + ": " + why);
+      if (skipped != nullptr && skipped->empty()) *skipped = why;
     }
   }
   return std::nullopt;
@@ -74,9 +77,17 @@ TSLRef<TSLStorageObject> TArchiveStoragePlugin::Make(std::string_view name, cons
 
 TSLRef<TSLStorageObject> TArchiveStoragePlugin::GetObject(std::string_view name, TStorageAccess,
                                                           bool withDebugInfo) {
-  const auto place = Locate(name);
-  if (!place) throw Exception("object '" + std::string(name) + "' not found");
+  std::string skipped;
+  const auto place = Locate(name, &skipped);
+  if (!place)
+    throw Exception("object '" + std::string(name) + "' not found" + (skipped.empty() ? "" : " (" + skipped + ")"));
   return Make(name, *place, withDebugInfo);
+}
+
+std::string TArchiveStoragePlugin::WhyNotFound(std::string_view name) {
+  std::string skipped;
+  Locate(name, &skipped);
+  return skipped;
 }
 
 TSLRef<TSLStorageObject> TArchiveStoragePlugin::CreateObject(std::string_view name) {

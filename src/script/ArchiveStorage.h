@@ -51,6 +51,7 @@ class TArchiveStoragePlugin : public TStoragePluginInterface {
   bool CanCreate(std::string_view name) override { return Locate(name) || Creatable(name); }
   TSLRef<TSLStorageObject> CreateObject(std::string_view name) override;
   std::string GetPrefix() const override { return "archive://"; }
+  std::string WhyNotFound(std::string_view name) override;
 
   TArchiveManager& Archives() { return archives_; }
 
@@ -61,8 +62,8 @@ class TArchiveStoragePlugin : public TStoragePluginInterface {
   };
   // The deepest archive that holds name. An archive that cannot be read
   // counts as not holding it (with a warning), so one broken file does not
-  // break unrelated names.
-  std::optional<Place> Locate(std::string_view name);
+  // break unrelated names; skipped gets the first such archive's error.
+  std::optional<Place> Locate(std::string_view name, std::string* skipped = nullptr);
   // Where a new entry named name would go: the archive one level below the
   // deepest existing folder of the name.
   std::optional<Place> Creatable(std::string_view name) const;

@@ -86,7 +86,13 @@ TSLRef<TSLStorageObject> TStorageManager::GetObject(std::string_view name, TStor
   for (TStoragePluginInterface* plugin : searchable_) {
     if (plugin->ObjectExists(name)) return plugin->GetObject(name, mode, withDebugInfo);
   }
-  throw Exception(std::string(ClassName()) + ".GetObject: object with name '" + std::string(name) + "' not found");
+  // A damaged archive that may have held the name is what the engineer
+  // needs to hear of, not only that the name is missing.
+  std::string why;
+  for (TStoragePluginInterface* plugin : searchable_)
+    if (why.empty()) why = plugin->WhyNotFound(name);
+  throw Exception(std::string(ClassName()) + ".GetObject: object with name '" + std::string(name) + "' not found" +
+                  (why.empty() ? "" : " (" + why + ")"));
 }
 
 TSLRef<TSLStorageObject> TStorageManager::CreateObject(std::string_view name) {

@@ -54,6 +54,9 @@ class TStoragePluginInterface {
   virtual bool CanCreate(std::string_view name) = 0;
   virtual TSLRef<TSLStorageObject> CreateObject(std::string_view name) = 0;
   virtual std::string GetPrefix() const = 0;
+  // Why name was not found where it could have been (an archive on its
+  // path that cannot be read), or "": the not-found error names it.
+  virtual std::string WhyNotFound(std::string_view) { return {}; }
 
  protected:
   TStorageManager& manager_;

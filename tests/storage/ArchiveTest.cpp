@@ -93,6 +93,22 @@ TEST_F(StorageTest, UnreadableArchiveDoesNotBreakOtherNames) {
   EXPECT_NE(warning.find("Invalid file header"), std::string::npos) << warning;
 }
 
+// A name that only the damaged archive could hold: the error says which
+// archive is damaged and how, whichever way the name is asked for.
+TEST_F(StorageTest, ANameInADamagedArchiveNamesTheArchive) {
+  WriteFile("Archives/Config.sla", "garbage that is no archive");
+  const std::string archive = Path("Archives/Config.sla");
+  for (const std::string name : {"Archives\\Config\\Orvatek.ini", "archive://Archives\\Config\\Orvatek.ini"}) {
+    const std::string error = RaisedText([&] { storage_->GetObject(name); });
+    EXPECT_NE(error.find("not found (archive '" + archive + "' skipped: TSLArchive.ReadHeader: Invalid file header in archive)"),
+              std::string::npos)
+        << error;
+  }
+  // A name the damaged archive could not hold is missing without more.
+  EXPECT_EQ(RaisedText([&] { storage_->GetObject("Elsewhere\\Other.ini"); }),
+            "TStorageManager.GetObject: object with name 'Elsewhere\\Other.ini' not found");
+}
+
 TEST_F(StorageTest, FailedArchiveSaveLeavesThePreviousFile) {
   const std::string before = EntryBytes("A.stx", "1 ");
   WriteFile("Data.sla", before);
