@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps configure build build-run run test sanitize asan tsan fuzz bench clean
+.PHONY: all deps configure build build-run run test sanitize asan tsan fuzz bench clean install package
 
 all: build
 
@@ -37,6 +37,16 @@ build-run: configure
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The program directory under $(PREFIX)/lib/dravoneth with the command on the
+# PATH, the desktop entry and the icon; DESTDIR stages it elsewhere.
+PREFIX ?= /usr/local
+install: build-run
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# The same as a Debian package, in $(BUILD)/package.
+package: build-run
+	cd $(BUILD) && cpack -G DEB -B package
 
 # The drive simulator and the program with COM1 mapped to it: with a display
 # the program's windows, without one the program headless with the demo
