@@ -253,6 +253,10 @@ double TSLNamedCollection::GetRealWithName(std::string_view name) const {
       .GetReal();
 }
 
+double TSLNamedCollection::GetNumberWithName(std::string_view name) const {
+  return TypedEntry<TSLNumber>(*this, "GetNumberWithName", GetObjWithName(name), "TSLNumber").GetReal();
+}
+
 bool TSLNamedCollection::GetBooleanWithName(std::string_view name) const {
   return TypedEntry<TSLBoolean>(*this, "GetBooleanWithName", GetObjWithName(name), "TSLBoolean")
       .GetValue();

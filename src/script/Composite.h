@@ -188,6 +188,8 @@ class TSLNamedCollection : public TSLCollection {
   const std::string& GetStringWithName(std::string_view name) const;
   int64_t GetIntegerWithName(std::string_view name) const;
   double GetRealWithName(std::string_view name) const;
+  // A real or an integer, as a real: numbers that people write by hand.
+  double GetNumberWithName(std::string_view name) const;
   bool GetBooleanWithName(std::string_view name) const;
   // Changes the value in place when the name holds that class, otherwise
   // stores a new value under the name (which a dictionary refuses when the

@@ -7,7 +7,6 @@
 #include "runtime/Exception.h"
 #include "script/NumberText.h"
 #include "script/SLDictionary.h"
-#include "script/Scalars.h"
 #include "script/ScriptErrors.h"
 #include "variables/DriveFloat.h"
 
@@ -25,12 +24,6 @@ double ParseFloat(const std::string& text) {
     throw EConvertError("'" + text + "' is not a valid floating point value");
   // Out of range is too big for every kind; the callers check their range.
   return parsed.status == sltext::ParseStatus::kOk ? parsed.value : HUGE_VAL;
-}
-
-// A number of the record that a script may have written as an integer.
-double RealOf(const TSLNamedCollection& record, const char* key) {
-  if (auto* number = dynamic_cast<const TSLNumber*>(record.GetObjWithName(key))) return number->GetReal();
-  return record.GetRealWithName(key);  // raises the record's own error
 }
 
 }  // namespace
@@ -146,8 +139,8 @@ void TIntVarItem::SaveKeys(TSLDictionary& record) const {
 }
 
 void TIntVarItem::LoadKeys(const TSLNamedCollection& record) {
-  if (record.NameExists("Scale")) Scale = RealOf(record, "Scale");
-  if (record.NameExists("Offset")) Offset = RealOf(record, "Offset");
+  if (record.NameExists("Scale")) Scale = record.GetNumberWithName("Scale");
+  if (record.NameExists("Offset")) Offset = record.GetNumberWithName("Offset");
   if (record.NameExists("UnitStr")) UnitStr = record.GetStringWithName("UnitStr");
   if (record.NameExists("DisplayMode")) SetDisplayMode(record.GetStringWithName("DisplayMode"));
 }
