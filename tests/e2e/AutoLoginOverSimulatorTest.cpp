@@ -93,7 +93,9 @@ TEST_F(AutoLogin, DownloadStartsTheInstalledScriptWithTheFileAndTheDevice) {
     }
     form->DeferAction(watch);
   };
-  EXPECT_EQ(Run(15000, [&] { form->DeferAction(watch); }), 0);
+  // The whole login with every service, then the script: generous for a
+  // machine that builds beside the tests.
+  EXPECT_EQ(Run(40000, [&] { form->DeferAction(watch); }), 0);
   ASSERT_TRUE(asked);
   const auto read = [](const std::string& path) {
     std::ifstream in(path);

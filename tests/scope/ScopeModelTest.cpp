@@ -10,6 +10,7 @@
 #include "scope/OsciRecording.h"
 #include "scope/OsciSettings.h"
 #include "scope/OsciTiming.h"
+#include "scope/RecorderCommands.h"
 #include "scope/TriggerEvents.h"
 #include "script/ObjectText.h"
 #include "script/SLDictionary.h"
@@ -249,6 +250,65 @@ TEST(OsciRecording, TheFileGivesBackTheRecordingAndTheCsvHasItsColumns) {
             "-0.001,1,7,\r\n"
             "0,-1,8,\r\n"
             "0.001,2,,\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  std::string text;
+  char digits[4];
+  for (const char c : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X ", static_cast<uint8_t>(c));
+    text += digits;
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+TEST(RecorderCommands, BytesOfEveryCommand) {
+  TTriggerSettings bit;
+  bit.TriggerOn = true;
+  bit.VarType = 7;
+  bit.BitValue = 3;
+  bit.VarRamAddr = 0x12345;
+  bit.TrigEvent = 0x40;
+  EXPECT_EQ(Hex(recorder::Trigger(1, bit)), "80 01 C0 01 45 23 01 03");
+  TTriggerSettings level;
+  level.TriggerOn = true;
+  level.VarType = 1;
+  level.VarSize = 2;
+  level.VarRamAddr = 0x102;
+  level.TrigEvent = 0x08;
+  level.VarScale = 0.5;
+  level.VarOffset = 1;
+  level.Level = -9.9;  // (−9.9 − 1) / 0.5 = −21.8, truncated
+  EXPECT_EQ(Hex(recorder::Trigger(0, level)), "80 00 88 04 02 01 00 EB FF");
+  level.Level = 1e9;  // held to the SInt16 range
+  EXPECT_EQ(Hex(recorder::Trigger(0, level)), "80 00 88 04 02 01 00 FF 7F");
+  level.VarScale = 0;
+  EXPECT_NE(testkit::ErrorOf([&] { recorder::Trigger(0, level); }), "<no error>");
+  level.TriggerOn = false;
+  EXPECT_EQ(Hex(recorder::Trigger(0, level)), "80 00 00 00 00 00 00 00");
+
+  TChannelSettings channel;
+  channel.ChannelOn = true;
+  channel.VarSize = 4;
+  EXPECT_EQ(Hex(recorder::Channel(2, channel)), "40 04 90");
+  channel.ChannelOn = false;
+  EXPECT_EQ(Hex(recorder::Channel(2, channel)), "40 04 00");
+  EXPECT_EQ(Hex(recorder::ChannelAddress(3, 0x12345678)), "41 03 78 56 34 00");
+  EXPECT_EQ(Hex(recorder::Timing(10, -10)), "02 0A 00 F6 FF");
+  EXPECT_NE(testkit::ErrorOf([] { recorder::Timing(70000, 0); }), "<no error>");
+  EXPECT_NE(testkit::ErrorOf([] { recorder::Timing(1, -40000); }), "<no error>");
+  EXPECT_EQ(Hex(recorder::Samples(1000)), "03 E8 03");
+  EXPECT_NE(testkit::ErrorOf([] { recorder::Samples(1); }), "<no error>");
+  EXPECT_EQ(Hex(recorder::Mode(tcNone)), "01 05");
+  EXPECT_EQ(Hex(recorder::Mode(tcTrigAOrB)), "01 00");
+  EXPECT_EQ(Hex(recorder::Mode(tcTrigAAndB)), "01 04");
+  EXPECT_EQ(Hex(recorder::Mode(tcTrigA)), "01 04");
+  EXPECT_EQ(Hex(recorder::BufferAddress(2)), "60 02");
 }
 
 }  // namespace
