@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "params/IntegerText.h"
+#include "variables/IntVarItems.h"
 #include "runtime/Exception.h"
 
 namespace recorder {
@@ -21,20 +22,6 @@ std::string Bytes(std::initializer_list<int> bytes) {
 }
 
 void PutAddress(std::string& out, uint32_t address) { Put(out, address, 3); }
-
-// The integer kind of a variable type code; Float32 and unknown types
-// compare as their 32-bit word.
-TIntKind KindOf(uint8_t varType, uint8_t size) {
-  switch (varType) {
-    case 1: return {"SInt16", 2, true};
-    case 2: return {"UInt16", 2, false};
-    case 3: return {"SInt32", 4, true};
-    case 4: return {"UInt32", 4, false};
-    case 5: return {"SInt48", 6, true};
-    case 6: return {"UInt48", 6, false};
-    default: return {"Word", std::clamp<size_t>(size, 1, 6), false};
-  }
-}
 
 }  // namespace
 
@@ -69,7 +56,10 @@ int64_t TriggerLevel(const TTriggerSettings& t) {
   if (t.VarScale == 0) throw Exception("trigger level: the variable's scale is 0");
   const double raw = std::trunc((t.Level - t.VarOffset) / t.VarScale);
   if (!std::isfinite(raw)) throw Exception("trigger level: not a finite value");
-  const TIntKind kind = KindOf(t.VarType, t.VarSize);
+  // Float32 and other types compare as their word.
+  const TIntKind word{"Word", std::clamp<size_t>(t.VarSize, 1, 6), false};
+  const TIntKind* known = IntKindOfTypeCode(t.VarType);
+  const TIntKind& kind = known != nullptr ? *known : word;
   return static_cast<int64_t>(std::clamp(raw, static_cast<double>(kind.Min()), static_cast<double>(kind.Max())));
 }
 

@@ -28,6 +28,14 @@ double ParseFloat(const std::string& text) {
 
 }  // namespace
 
+const TIntKind* IntKindOfTypeCode(uint8_t typeCode) {
+  // In type-code order: SInt16, UInt16, SInt32, UInt32, SInt48, UInt48.
+  static constexpr const TIntKind* kKinds[] = {&varkinds::SInt16::kKind, &varkinds::UInt16::kKind,
+                                               &varkinds::SInt32::kKind, &varkinds::UInt32::kKind,
+                                               &varkinds::SInt48::kKind, &varkinds::UInt48::kKind};
+  return typeCode >= 1 && typeCode <= 6 ? kKinds[typeCode - 1] : nullptr;
+}
+
 TIntVarItem::TIntVarItem(const TVarClass& varClass, IVariableOwner& owner, bool userDefined, TDirItem* dir,
                          TIntKind kind)
     : TVarItem(varClass, owner, userDefined, dir), kind_(kind) {}

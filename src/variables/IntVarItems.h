@@ -56,6 +56,9 @@ struct UInt48 { static constexpr TIntKind kKind{"UInt48", 6, false}; static cons
 struct SInt48 { static constexpr TIntKind kKind{"SInt48", 6, true}; static constexpr const char* kClassName = "TSInt48VarItem"; };
 }  // namespace varkinds
 
+// The integer kind of a variable type code (1..6), nullptr for the others.
+const TIntKind* IntKindOfTypeCode(uint8_t typeCode);
+
 using TUInt16VarItem = TIntVarItemOf<varkinds::UInt16>;
 using TSInt16VarItem = TIntVarItemOf<varkinds::SInt16>;
 using TUInt32VarItem = TIntVarItemOf<varkinds::UInt32>;
