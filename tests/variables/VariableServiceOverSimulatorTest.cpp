@@ -180,6 +180,7 @@ TEST_F(VariableDrive, ALostLineIsToldOnceAndReadingResumesWhenItIsBack) {
   TVarItem* tick = nullptr;
   TDirItem* line = &UserSection("Line");
   ASSERT_TRUE(Turn([&] { tick = &NewVar(*line, "Tick", "UInt16", "0100", "DEC"); }));
+  const int generated = Vars().DirCount() - 1;
   sim.Control("hangup 1000", 50);  // the line comes back a second later, the program's port does not
   for (int i = 0; i < 4; ++i) {
     ASSERT_TRUE(PumpUntil([&] { return Turn([&] { tick->RequestRead(); }, 15000); }, 15000));
@@ -197,6 +198,7 @@ TEST_F(VariableDrive, ALostLineIsToldOnceAndReadingResumesWhenItIsBack) {
   ASSERT_TRUE(PumpUntil([&] { return done == 2; }, 30000));
   ASSERT_EQ(Device().State(), dsStarted);
   ASSERT_TRUE(Settle());
+  EXPECT_EQ(Vars().DirCount(), generated) << "the new tree's sections, without the user's";
   line = &UserSection("Line");
   ASSERT_TRUE(Turn([&] { tick = &NewVar(*line, "Tick", "UInt16", "0100", "DEC"); }));
   ASSERT_TRUE(Turn([&] { tick->RequestRead(); }));
