@@ -12,6 +12,7 @@
 #include "devices/host/DriveSubsystem.h"
 #include "devices/modules/ModuleSubsystems.h"
 #include "params/host/ParameterSubsystem.h"
+#include "scope/host/OsciSubsystem.h"
 #include "script/host/ScriptSubsystems.h"
 #include "talk/host/TalkSubsystems.h"
 #include "units/host/UnitSubsystem.h"
@@ -64,5 +65,6 @@ void TMainForm::ListSubsystems() {
   Add<TUnitSubsystem>(list);
   Add<TDriveSubsystem>(list);
   Add<TVariableSubsystem>(list);
+  Add<TOsciSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));
 }

@@ -40,7 +40,7 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
                                                  "UnitService"}));
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
-                                      "UnitService", "DriveService", "VariableService"}));
+                                      "UnitService", "DriveService", "VariableService", "OsciService"}));
 }
 
 TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {
