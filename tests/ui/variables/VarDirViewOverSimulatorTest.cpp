@@ -29,17 +29,7 @@ class SectionListWindow : public uitest::ProgramOverSimulator {
     Window()->Tree().setCurrentItem(variables);
     ASSERT_TRUE(WaitUntil([&] { return View() != nullptr && View()->List().topLevelItemCount() > 1; }, 5000));
   }
-  static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text) {
-    for (int i = 0; parent != nullptr && i < parent->childCount(); ++i)
-      if (parent->child(i)->text(0) == text) return parent->child(i);
-    return nullptr;
-  }
-  TVarDirViewForm* View() {
-    for (QWidget* widget : QApplication::allWidgets())
-      if (auto* form = dynamic_cast<TVarDirViewForm*>(widget); form != nullptr && form->PanelWidget().isVisible())
-        return form;
-    return nullptr;
-  }
+  TVarDirViewForm* View() { return ShownForm<TVarDirViewForm>(); }
   QTreeWidgetItem* Row(const QString& name) {
     const auto found = View()->List().findItems(name, Qt::MatchExactly, 0);
     return found.isEmpty() ? nullptr : found.front();
