@@ -72,8 +72,12 @@ bool TVarDirViewModel::Enabled(TVarDirAction action) const {
 void TVarDirViewModel::Execute(TVarDirAction action) {
   if (!Enabled(action)) return;
   if (action == TVarDirAction::Add) {
-    const std::optional<std::string> name = AskName ? AskName(kAddTitle, "Section name:") : std::nullopt;
-    if (!name || name->empty()) return;
+    // The dialog runs the event loop: a logout meanwhile takes the view,
+    // and this model, away.
+    const std::weak_ptr<TVarDirViewModel*> alive = self_;
+    const auto ask = AskName;
+    const std::optional<std::string> name = ask ? ask(kAddTitle, "Section name:") : std::nullopt;
+    if (alive.expired() || !name || name->empty()) return;
     selectName_ = *name;
     Post(TVariableService::jtCreateDir, *name);
     return;

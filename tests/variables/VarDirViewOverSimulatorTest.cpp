@@ -115,6 +115,14 @@ TEST_F(SectionList, AddsAndDeletesThroughProviderJobsAndFollowsOtherChanges) {
   EXPECT_EQ(Vars().FindDir("Mine"), nullptr);
   EXPECT_EQ(model->Selected(), RowOf("Theirs")) << "the row that took its place";
   EXPECT_TRUE(errors.empty()) << errors.front();
+
+  // The list went (a logout) while its name dialog was open: nothing is asked.
+  model->AskName = [this](const std::string&, const std::string&) {
+    model.reset();
+    return std::optional<std::string>("Late");
+  };
+  model->Execute(TVarDirAction::Add);
+  EXPECT_EQ(QueuedJob(), "none");
 }
 
 TEST_F(SectionList, ATakenNameIsToldToTheListOrOnceItHasGoneToTheProgram) {
