@@ -19,13 +19,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FrameLog.h"
 #include "Stats.h"
 #include "platform/Clock.h"
 #include "platform/EventFd.h"
@@ -41,38 +40,15 @@ constexpr int kGiveUpMs = 120000;
 constexpr int kClockMarks = 20;
 constexpr const char* kStartMark = "device start-up";
 
-double WireMs(size_t bytes) { return static_cast<double>(bytes) * 10.0 * 1000.0 / kBaud; }
+double WireMs(size_t bytes) { return bench::WireMs(bytes, kBaud); }
 
-// One line of the simulator's frame log: when (ms on its clock), the tag,
-// and the body bytes (hex) or the mark's text.
-struct TLogLine {
-  double ms = 0;
-  std::string tag;
-  std::vector<std::string> body;
-  std::string text;
-  bool IsFrame() const { return tag == "RX" || tag == "TX" || tag == "EV"; }
-  double LineMs() const { return WireMs(3 + body.size()); }  // A5, length, sum and the body
+struct TLogLine : bench::TFrameLogLine {
+  double LineMs() const { return WireMs(WireBytes()); }
   // A parameter read: 0x88, or 0x34 for a text directory.
   bool IsRead(const char* which) const { return tag == which && !body.empty() && (body[0] == "88" || body[0] == "34"); }
 };
 
-std::vector<TLogLine> ReadLog(const std::string& path) {
-  std::vector<TLogLine> lines;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    TLogLine l;
-    fields >> l.ms >> l.tag;
-    std::getline(fields >> std::ws, l.text);
-    std::istringstream bytes(l.text);
-    if (l.IsFrame())
-      for (std::string byte; bytes >> byte;) l.body.push_back(byte);
-    lines.push_back(std::move(l));
-  }
-  return lines;
-}
+std::vector<TLogLine> ReadLog(const std::string& path) { return bench::ReadFrameLog<TLogLine>(path); }
 
 // The kit's device on a paced line, stepped by a loop that times each step.
 class TPacedLogin : public paramtest::ParameterDrive {
@@ -247,23 +223,17 @@ TLineFigures Analyse(const std::vector<TLogLine>& log, const std::vector<std::pa
   return line;
 }
 
-// The 0x88 requests of the log sent again, each after the last one's answer,
-// by the test kit's line client; milliseconds in all, or -1.
+// The 0x88 requests of the log sent again by a bare line client;
+// milliseconds in all, or -1.
 double BareClientMs(const std::vector<TLogLine>& log) {
-  simtest::SimulatorProcess sim({"--image", std::string(DV_PROGRAM_DATA_DIR) + "/drivesim.img", "--baud",
-                                 std::to_string(kBaud)});
-  simtest::LineClient line(sim.Link());
-  if (!sim.Ready() || !line.IsOpen()) return -1;
-  std::vector<simtest::Bytes> requests;
+  std::vector<std::string> requests;
   bool started = false;
   for (const TLogLine& l : log) {
     started = started || (l.tag == "MARK" && l.text == kStartMark);
-    if (started && l.tag == "RX" && !l.body.empty() && l.body[0] == "88") requests.push_back(simtest::FromHex(l.text));
+    if (started && l.tag == "RX" && !l.body.empty() && l.body[0] == "88") requests.push_back(l.text);
   }
-  const int64_t start = platform::NowUs();
-  for (const simtest::Bytes& request : requests)
-    if (!line.Exchange(request, 2000)) return -1;
-  return static_cast<double>(platform::NowUs() - start) / 1000.0;
+  return bench::BareClientMs(requests, {"--image", std::string(DV_PROGRAM_DATA_DIR) + "/drivesim.img", "--baud",
+                                        std::to_string(kBaud)});
 }
 
 double Sum(const std::vector<double>& values) {

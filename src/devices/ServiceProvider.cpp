@@ -227,6 +227,15 @@ void TServiceProvider::Timeout() {
 
 void TServiceProvider::Report(const std::exception& e) const { devices::ShowMessage(e.what()); }
 
+void TServiceProvider::Report(const TServiceJob& job, const std::exception& e) const {
+  if (!job.OnError) return Report(e);
+  try {
+    job.OnError(e.what());
+  } catch (const std::exception& again) {
+    Report(again);
+  }
+}
+
 // --- The provider's task ----------------------------------------------------
 
 void TServiceProvider::Step(TMxTask& task) {
@@ -270,7 +279,7 @@ void TServiceProvider::JobStep() {
     try {
       OnJob(*job, handled);
     } catch (const std::exception& e) {
-      Report(e);
+      Report(*job, e);
     }
   }
   if (!handled) {
@@ -278,7 +287,7 @@ void TServiceProvider::JobStep() {
     try {
       job->Execute(freeIt);
     } catch (const std::exception& e) {
-      Report(e);
+      Report(*job, e);
     }
   }
   job->pending_ = false;

@@ -99,6 +99,10 @@ class TServiceJob : public TServiceItem {
   virtual void Execute(bool& freeIt) { if (OnExecute) OnExecute(*this, freeIt); }
 
   ExecuteCallback OnExecute;
+  // Who posted the job hears of its failure (the handler's or Execute's
+  // exception text) here, instead of the program-wide message box: a
+  // window that asked for it shows the text itself.
+  std::function<void(const std::string& text)> OnError;
   int32_t Code = 0;   // what the job asks for; the handling service says what it means
   std::string Text;
 };
@@ -159,6 +163,7 @@ class TServiceProvider {
   void Timeout();
   bool Queued(const TServiceItem& item) const;
   void Report(const std::exception& e) const;
+  void Report(const TServiceJob& job, const std::exception& e) const;
   void Raise(const char* operation, const char* reason) const;
 
   void* owner_;

@@ -233,14 +233,15 @@ void TVariableService::ReportError(const std::string& text) const { DebugError(t
 // --- Jobs.
 
 void TVariableService::ProviderExecuteJob(TServiceJob& job) {
+  // The engineer's own jobs fail to the provider, which tells whoever posted
+  // them (a taken name, say); the service's own rebuilds only log.
+  if (job.Code == jtDeleteDir) return DeleteDir(job.Text);
+  if (job.Code == jtCreateDir) {
+    CreateDir(job.Text);
+    return;
+  }
   try {
     switch (job.Code) {
-      case jtDeleteDir:
-        DeleteDir(job.Text);
-        return;
-      case jtCreateDir:
-        CreateDir(job.Text);
-        return;
       case jtDropParameterSections:
         DropParameterSections();
         return;

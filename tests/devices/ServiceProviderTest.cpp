@@ -274,6 +274,28 @@ TEST_F(ServiceProviderTest, FailuresInsideTheStepAreShownAndTheProviderGoesOn) {
   EXPECT_FALSE(a.Pending());
 }
 
+// A job that says who wants to hear of its failure gets the text instead
+// of the message box, whether its handler or its Execute failed.
+TEST_F(ServiceProviderTest, AJobsFailureGoesToItsPosterWhenItAsks) {
+  provider.OnJob = [](TServiceJob& job, bool& handled) {
+    handled = job.Code == 1;
+    if (handled) throw Exception("handler failed");
+  };
+  std::vector<std::string> heard;
+  auto* handled = new TServiceJob(1, "");
+  handled->OnError = [&](const std::string& text) { heard.push_back("1 " + text); };
+  auto* executed = new TServiceJob(2, "");
+  executed->OnExecute = [](TServiceJob&, bool&) { throw Exception("job failed"); };
+  executed->OnError = [&](const std::string& text) { heard.push_back("2 " + text); };
+  auto* silent = new TServiceJob(1, "");
+  handled->Post(provider);
+  executed->Post(provider);
+  silent->Post(provider);
+  Pump();
+  EXPECT_EQ(heard, (Names{"1 handler failed", "2 job failed"}));
+  EXPECT_EQ(messages, (Names{"handler failed"})) << "a job without a listener still shows its failure";
+}
+
 TEST_F(ServiceProviderTest, NotifyReachesOnlyTheClientThatHasTheTurn) {
   TServiceClient a;
   void* seen = nullptr;

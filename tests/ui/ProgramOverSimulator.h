@@ -110,10 +110,19 @@ class ProgramOverSimulator : public ::testing::Test {
   }
 
   // The device's node under "Project", by its text.
-  QTreeWidgetItem* DeviceNode(const QString& text) {
-    QTreeWidgetItem* top = Window()->Tree().topLevelItem(0);
-    for (int i = 0; top != nullptr && i < top->childCount(); ++i)
-      if (top->child(i)->text(0) == text) return top->child(i);
+  QTreeWidgetItem* DeviceNode(const QString& text) { return Child(Window()->Tree().topLevelItem(0), text); }
+
+  // A node's child node by its text, or none.
+  static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text) {
+    for (int i = 0; parent != nullptr && i < parent->childCount(); ++i)
+      if (parent->child(i)->text(0) == text) return parent->child(i);
+    return nullptr;
+  }
+  // The view form of that kind whose panel a module tree window shows, or none.
+  template <class Form>
+  Form* ShownForm() {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* form = dynamic_cast<Form*>(widget); form != nullptr && form->PanelWidget().isVisible()) return form;
     return nullptr;
   }
 

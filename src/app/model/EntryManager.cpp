@@ -263,6 +263,27 @@ void TEntryManager::SelectPath(std::string_view path) {
   if (node != nullptr) tree_.Select(node);
 }
 
+bool TEntryManager::SelectItem(const TModelItem& item) {
+  if (model_ == nullptr) return false;
+  std::vector<const TModelItem*> path;  // the item first, the top node's last
+  for (const TModelItem* at = &item; at != nullptr; at = at->Parent()) path.push_back(at);
+  if (path.back() != &rootEntry_->ModelItem()) return false;
+  TTreeNode node = rootEntry_->Node();
+  for (size_t k = path.size() - 1; k-- > 0 && node != nullptr;) {
+    Fill(node);
+    TTreeNode next = nullptr;
+    const int count = tree_.ChildCount(node);
+    for (int i = 0; i < count && next == nullptr; ++i)
+      if (const TEntryItem* entry = tree_.Data(tree_.Child(node, i)); entry != nullptr && &entry->ModelItem() == path[k])
+        next = tree_.Child(node, i);
+    if (next != nullptr) tree_.Expand(node);
+    node = next;
+  }
+  if (node == nullptr) return false;
+  tree_.Select(node);
+  return true;
+}
+
 // --- Tree events
 
 bool TEntryManager::Expanding(TTreeNode node) {

@@ -86,6 +86,10 @@ class TEntryManager final : private ITreeControlEvents {
   // text (filling and expanding on the way) or, "..", to the parent. Stops at
   // the first component that leads nowhere and selects the node reached.
   void SelectPath(std::string_view path);
+  // Selects the item's node, filling and expanding the nodes above it on
+  // the way, as a view does that opens another item of the tree. False,
+  // and the selection kept, when the item is not shown below the top node.
+  bool SelectItem(const TModelItem& item);
 
   TModelManager* Model() const { return model_; }  // nullptr once the model is gone
   ITreeControl& Tree() const { return tree_; }

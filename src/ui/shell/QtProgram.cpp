@@ -13,6 +13,7 @@
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
 #include "ui/shell/QtScriptDialogs.h"
+#include "ui/variables/VarDirViewForm.h"
 
 namespace {
 
@@ -80,9 +81,11 @@ int TQtProgram::Run() {
   InstallQtScriptDialogs();
   InstallQtLogMemo();
   InstallQtParameterViews();
+  InstallQtVariableDirViews();
   InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
   RemoveQtScriptPrinter();
+  RemoveQtVariableDirViews();
   RemoveQtParameterViews();
   RemoveQtLogMemo();
   RemoveQtScriptDialogs();
@@ -97,6 +100,7 @@ void TQtProgram::Start() {
   InstallQtScriptDialogs();
   InstallQtLogMemo();
   InstallQtParameterViews();
+  InstallQtVariableDirViews();
   InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);

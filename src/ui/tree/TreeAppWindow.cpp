@@ -65,6 +65,8 @@ bool NeedsCommands(TTreeAppAction id) {
 
 }  // namespace
 
+QIcon ModelImage(int index) { return MakeImage(index); }
+
 TTreeAppWindow::TTreeAppWindow(TTreeAppHost host, const std::string& caption) : host_(std::move(host)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("TreeAppForm"));

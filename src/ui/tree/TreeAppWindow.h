@@ -6,6 +6,7 @@
 // window and tool window lists under "&Window" and "&View". The rules live
 // in TTreeAppForm; this class is the widgets and the dialogs.
 #include <QAction>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSplitter>
@@ -25,6 +26,10 @@
 
 class TMenuList;
 class TModelManager;
+
+// The picture of a model image index as the module tree draws it; a view
+// that lists model items shows them with the same.
+QIcon ModelImage(int index);
 
 // What the window needs of the main form, so tests can stand in for it.
 struct TTreeAppHost {

@@ -7,6 +7,7 @@
 #include "devices/DeviceManager.h"
 #include "script/SLDictionary.h"
 #include "units/UnitManager.h"
+#include "variables/VarDirAppView.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 
@@ -36,6 +37,9 @@ void TVariableSubsystem::Install(TProgramContext& program) {
     const TUnitManager* units = services->Find<TUnitManager>();
     return units != nullptr ? units->UnitSystem() : usSI;
   };
+  dirViewFactory_ = std::make_unique<TVarDirViewFactory>();
+  // Without windows there is nothing to open a view in.
+  if (TVarDirViewFactory::HasFormMaker()) manager_->DirViewFactory = dirViewFactory_.get();
   SetProgramVariableManager(manager_.get());
   Provide(program, manager_.get());
 }

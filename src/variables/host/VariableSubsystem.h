@@ -1,11 +1,14 @@
 #pragma once
 // Variables as the program installs them: the "VariableService" device
 // service class and the variable manager with the nine variable classes,
-// configured from the program registry's "Variable" directory.
+// configured from the program registry's "Variable" directory, and the
+// factory of the section lists the module tree window opens for a variable
+// service.
 #include <memory>
 
 #include "app/install/Subsystem.h"
 
+class TVarDirViewFactory;
 class TVariableManager;
 
 class TVariableSubsystem final : public TSubsystem {
@@ -17,4 +20,5 @@ class TVariableSubsystem final : public TSubsystem {
 
  private:
   std::unique_ptr<TVariableManager> manager_;
+  std::unique_ptr<TVarDirViewFactory> dirViewFactory_;
 };

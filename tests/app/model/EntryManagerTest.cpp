@@ -235,6 +235,32 @@ TEST_F(Binding, SelectPathWalksFromTheTopOrFromTheSelection) {
   EXPECT_FALSE(tree.IsExpanded(Node("Dev/Params/DirA/Sub1"))) << "the node reached stays as it was";
 }
 
+// By the item, not its caption: a caption with a slash is no path.
+TEST_F(Binding, SelectItemOpensTheWayToAnItemOrKeepsTheSelection) {
+  {
+    TModelUpdate batch(model);
+    secB.SetCaption("Speed/Pos");
+  }
+  model.Refresh();
+  binding->SelectPath("Project://Dev/Params");
+  EXPECT_TRUE(binding->SelectItem(secB));
+  EXPECT_EQ(binding->SelectedEntry(), binding->FindEntry(secB));
+  EXPECT_TRUE(tree.IsExpanded(Node("Dev/Vars")));
+  EXPECT_FALSE(tree.IsExpanded(Node("Dev/Params")));
+
+  {
+    TModelUpdate batch(model);
+    secA.Hide();
+  }
+  model.Refresh();
+  TModelItem& loose = model.CreateItem();
+  for (TModelItem* item : {&secA, &loose}) {
+    EXPECT_FALSE(binding->SelectItem(*item)) << item->Caption();
+    EXPECT_EQ(binding->SelectedEntry(), binding->FindEntry(secB));
+  }
+  loose.Release();
+}
+
 TEST_F(Binding, EveryBoundTreeFollowsTheModel) {
   TMemoryTreeControl second;
   auto other = std::make_unique<TEntryManager>(model, second, notifier);

@@ -51,17 +51,7 @@ class ParameterViewWindow : public uitest::ProgramOverSimulator {
   static std::string FirstRow(const QString& directory) {
     return directory == "Encoder" ? "Encoder type" : "Pole pairs";
   }
-  static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text) {
-    for (int i = 0; i < parent->childCount(); ++i)
-      if (parent->child(i)->text(0) == text) return parent->child(i);
-    return nullptr;
-  }
-  TParAppViewForm* View() {
-    for (QWidget* widget : QApplication::allWidgets())
-      if (auto* form = dynamic_cast<TParAppViewForm*>(widget); form != nullptr && form->PanelWidget().isVisible())
-        return form;
-    return nullptr;
-  }
+  TParAppViewForm* View() { return ShownForm<TParAppViewForm>(); }
   QTreeWidgetItem* Row(const QString& caption) {
     const auto found = View()->List().findItems(caption, Qt::MatchExactly, 0);
     return found.isEmpty() ? nullptr : found.front();
