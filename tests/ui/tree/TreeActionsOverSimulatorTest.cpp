@@ -283,7 +283,7 @@ TEST_F(TreeActions, SaveAndOpenThroughTheSelectionDialog) {
   curves.Values = {"cam 1"};
   // Stand-ins whose items the test can see, in place of the drive's own parameter sets.
   Modules().UnregisterDataInterface(*Modules().FindInterface("Parameters"));
-  Modules().UnregisterDataInterface(*Modules().FindInterface("Variables"));
+  for (const char* own : {"Variables", "Oscilloscope"}) Modules().UnregisterDataInterface(*Modules().FindInterface(own));
   Modules().RegisterDataInterface(parameters);
   Modules().RegisterDataInterface(curves);
   const fs::path file = dir / "drive.tvc";
