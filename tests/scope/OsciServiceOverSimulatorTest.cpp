@@ -66,6 +66,24 @@ TEST_F(ScopeDrive, ARecordingSendsItsSettingsArmsAndUploadsTheRing) {
   EXPECT_EQ(client.Channels[2].Count(), 0);
 }
 
+// The drive's ring starts where it likes; the samples come back in time order.
+TEST_F(ScopeDrive, AFullRingIsReadFromItsOldestSample) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  ASSERT_TRUE(Settle());
+  TOsciClient& client = AddRecording("Ring", "/NrOfSamples 40 /RecTime 0.039", {"ActTick"});
+  ASSERT_EQ(sim.Control("scope-ringstart 13"), "OK");
+  ASSERT_TRUE(Record(client, TOsciClient::reUploaded));
+  const TChanData& ticks = client.Channels[0];
+  ASSERT_EQ(ticks.Count(), 40);
+  for (int i = 1; i < ticks.Count(); ++i)
+    EXPECT_EQ(static_cast<int64_t>(ticks.GetValue(i) - ticks.GetValue(i - 1) + 65536) % 65536, 1) << i;
+  // A ring start the buffer cannot have ends the recording without data.
+  ASSERT_EQ(sim.Control("scope-next ringstart=40"), "OK");
+  ASSERT_TRUE(Record(client, TOsciClient::reNoData));
+  EXPECT_NE(shown.back().find("ring start 40"), std::string::npos) << shown.back();
+  EXPECT_EQ(Osci().Provider().UpdateCount(), 0) << "the lock is let go";
+}
+
 TEST_F(ScopeDrive, APretriggerGivesTheSamplesBeforeTheTriggerNegativeTimes) {
   ASSERT_EQ(LogIn(), dsStarted);
   ASSERT_TRUE(Settle());
