@@ -19,16 +19,8 @@
 
 namespace {
 
+using vartest::NewVar;
 using vartest::VariableDrive;
-
-TVarItem& NewVar(TDirItem& dir, const std::string& name, const std::string& type, const std::string& address,
-                 const std::string& mode = "") {
-  TVarItem& var = dir.CreateVar(name, type, true);
-  var.SetAddressText(address);
-  if (auto* integer = dynamic_cast<TIntVarItem*>(&var); integer != nullptr && !mode.empty())
-    integer->SetDisplayMode(mode);
-  return var;
-}
 
 TEST_F(VariableDrive, SectionsComeFromTheOsciVarParametersOfEachClassDirectory) {
   ASSERT_EQ(LogIn(), dsStarted) << (shown.empty() ? "" : shown.front());

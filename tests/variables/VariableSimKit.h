@@ -8,11 +8,23 @@
 #include "devices/ServiceClientPool.h"
 #include "tests/params/ParameterSimKit.h"
 #include "variables/DirItem.h"
+#include "variables/IntVarItems.h"
 #include "variables/VarItem.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 
 namespace vartest {
+
+// A user variable of dir at the address text, in mode when given; made
+// under the service's lock (in a Turn).
+inline TVarItem& NewVar(TDirItem& dir, const std::string& name, const std::string& type, const std::string& address,
+                        const std::string& mode = "") {
+  TVarItem& var = dir.CreateVar(name, type, true);
+  var.SetAddressText(address);
+  if (auto* integer = dynamic_cast<TIntVarItem*>(&var); integer != nullptr && !mode.empty())
+    integer->SetDisplayMode(mode);
+  return var;
+}
 
 class VariableDrive : public paramtest::ParameterDrive {
  protected:
@@ -75,7 +87,9 @@ class VariableDrive : public paramtest::ParameterDrive {
   }
   // A user section of the given name, made in a turn when missing.
   TDirItem& UserSection(const std::string& name) {
-    if (Vars().FindDir(name) == nullptr) EXPECT_TRUE(Turn([&] { Vars().CreateDir(name); }));
+    if (Vars().FindDir(name) == nullptr) {
+      EXPECT_TRUE(Turn([&] { Vars().CreateDir(name); }));
+    }
     return Section(name);
   }
 
