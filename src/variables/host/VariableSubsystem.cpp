@@ -7,6 +7,7 @@
 #include "devices/DeviceManager.h"
 #include "script/SLDictionary.h"
 #include "units/UnitManager.h"
+#include "variables/VarAppView.h"
 #include "variables/VarDirAppView.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
@@ -40,6 +41,8 @@ void TVariableSubsystem::Install(TProgramContext& program) {
   dirViewFactory_ = std::make_unique<TVarDirViewFactory>();
   // Without windows there is nothing to open a view in.
   if (TVarDirViewFactory::HasFormMaker()) manager_->DirViewFactory = dirViewFactory_.get();
+  appViewFactory_ = std::make_unique<TVarAppViewFactory>(manager_.get());
+  if (TVarAppViewFactory::HasFormMaker()) manager_->AppViewFactory = appViewFactory_.get();
   SetProgramVariableManager(manager_.get());
   Provide(program, manager_.get());
 }

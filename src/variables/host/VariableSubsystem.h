@@ -2,12 +2,13 @@
 // Variables as the program installs them: the "VariableService" device
 // service class and the variable manager with the nine variable classes,
 // configured from the program registry's "Variable" directory, and the
-// factory of the section lists the module tree window opens for a variable
-// service.
+// factories of the views the module tree window opens: the section list for
+// a variable service, a section's variable list.
 #include <memory>
 
 #include "app/install/Subsystem.h"
 
+class TVarAppViewFactory;
 class TVarDirViewFactory;
 class TVariableManager;
 
@@ -21,4 +22,5 @@ class TVariableSubsystem final : public TSubsystem {
  private:
   std::unique_ptr<TVariableManager> manager_;
   std::unique_ptr<TVarDirViewFactory> dirViewFactory_;
+  std::unique_ptr<TVarAppViewFactory> appViewFactory_;
 };
