@@ -118,6 +118,18 @@ class ProgramOverSimulator : public ::testing::Test {
       if (parent->child(i)->text(0) == text) return parent->child(i);
     return nullptr;
   }
+  // The node at path (captions) below the device's node, each node opened
+  // on the way: the tree fills a node's children as the engineer opens it.
+  // nullptr while a node of the path is missing.
+  QTreeWidgetItem* OpenNode(const QString& device, const QStringList& path) {
+    QTreeWidgetItem* node = DeviceNode(device);
+    for (const QString& caption : path) {
+      if (node == nullptr) return nullptr;
+      node->setExpanded(true);
+      node = Child(node, caption);
+    }
+    return node;
+  }
   // The view form of that kind whose panel a module tree window shows, or none.
   template <class Form>
   Form* ShownForm() {

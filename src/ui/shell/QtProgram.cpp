@@ -13,6 +13,7 @@
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
 #include "ui/shell/QtScriptDialogs.h"
+#include "ui/variables/VarAppViewForm.h"
 #include "ui/variables/VarDirViewForm.h"
 
 namespace {
@@ -82,9 +83,11 @@ int TQtProgram::Run() {
   InstallQtLogMemo();
   InstallQtParameterViews();
   InstallQtVariableDirViews();
+  InstallQtVariableViews();
   InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
   RemoveQtScriptPrinter();
+  RemoveQtVariableViews();
   RemoveQtVariableDirViews();
   RemoveQtParameterViews();
   RemoveQtLogMemo();
@@ -101,6 +104,7 @@ void TQtProgram::Start() {
   InstallQtLogMemo();
   InstallQtParameterViews();
   InstallQtVariableDirViews();
+  InstallQtVariableViews();
   InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);

@@ -29,17 +29,8 @@ class ParameterViewWindow : public uitest::ProgramOverSimulator {
   }
   void OpenDirectory(const QString& caption) {
     QTreeWidgetItem* directory = nullptr;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          // The tree fills a node's children as the engineer opens it.
-          QTreeWidgetItem* device = DeviceNode("Axis X on COM1");
-          if (device != nullptr) device->setExpanded(true);
-          QTreeWidgetItem* parameters = device != nullptr ? Child(device, "Parameters") : nullptr;
-          if (parameters != nullptr) parameters->setExpanded(true);
-          directory = parameters != nullptr ? Child(parameters, caption) : nullptr;
-          return directory != nullptr;
-        },
-        3000));
+    ASSERT_TRUE(WaitUntil([&] { return (directory = OpenNode("Axis X on COM1", {"Parameters", caption})) != nullptr; },
+                          3000));
     Window()->Tree().setCurrentItem(directory);
     ASSERT_TRUE(WaitUntil(
         [&] {
