@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -55,23 +56,18 @@ TVarAppViewForm::TVarAppViewForm()
   editor_->installEventFilter(this);
   editor_->hide();
 
-  const auto run = [this](void (TVarAppViewModel::*call)()) {
-    return [this, call] {
-      if (model_ != nullptr) (model_->*call)();
-    };
-  };
-  const auto act = [this](bool (TVarAppViewModel::*call)()) {
+  const auto run = [this](auto call) {
     return [this, call] {
       if (model_ != nullptr) (model_->*call)();
     };
   };
   read_ = AddAction(QStringLiteral("Read Variable"), {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_Left)},
-                    act(&TVarAppViewModel::ReadSelected));
+                    run(&TVarAppViewModel::ReadSelected));
   write_ = AddAction(QStringLiteral("Write Variable"),
                      {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Right)},
-                     act(&TVarAppViewModel::WriteSelected));
-  readAll_ = AddAction(QStringLiteral("Read All"), {}, act(&TVarAppViewModel::ReadAll));
-  remove_ = AddAction(QStringLiteral("&Remove"), {QKeySequence(Qt::Key_Delete)}, act(&TVarAppViewModel::RemoveSelected));
+                     run(&TVarAppViewModel::WriteSelected));
+  readAll_ = AddAction(QStringLiteral("Read All"), {}, run(&TVarAppViewModel::ReadAll));
+  remove_ = AddAction(QStringLiteral("&Remove"), {QKeySequence(Qt::Key_Delete)}, run(&TVarAppViewModel::RemoveSelected));
   copy_ = AddAction(QStringLiteral("Copy Var"), {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Down)},
                     run(&TVarAppViewModel::CopySelected));
   properties_ = AddAction(QStringLiteral("Edit &Properties"), {}, run(&TVarAppViewModel::EditProperties));

@@ -6,11 +6,11 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
