@@ -455,4 +455,24 @@ TEST_F(VariableList, AViewClosedUnderItsTransferLeavesTheServiceWorking) {
   EXPECT_TRUE(tick->Has(varflags::kValid));
 }
 
+// A logout marks every section deleted and frees it after the update:
+// the open view lets go of the section, its rows and its inspector.
+TEST_F(VariableList, AServiceStoppedUnderTheViewLeavesItEmptyAndSafe) {
+  TDirItem& dir = Mine([](TDirItem& d) { NewVar(d, "Tick", "UInt16", "0100", "DEC"); });
+  Open(dir);
+  Select("Tick");
+  view->EditProperties();
+  view->SetCyclic(true);
+  int done = 0;
+  Device().ShutDownServices([&](IDevice&) { ++done; });
+  ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 8000));
+  Pump(1500);  // a cycle that finds nothing to read
+  EXPECT_EQ(view->Section(), nullptr);
+  EXPECT_TRUE(view->Rows().empty());
+  EXPECT_EQ(view->Inspector().List(), nullptr);
+  EXPECT_FALSE(view->ReadAll());
+  EXPECT_FALSE(view->SetProperty(0, "Other"));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 }  // namespace
