@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "params/ParameterViewModel.h"
+#include "ui/QtMessageBox.h"
 #include "ui/QtText.h"
 #include "ui/print/QtPrintTarget.h"
 #include "ui/shell/QtFileDialog.h"
@@ -255,12 +256,7 @@ void TParAppViewForm::Beep() {
 
 void TParAppViewForm::ShowMessage(const std::string& text) { ShowBox(QMessageBox::Information, text); }
 
-// Not modal: a message may come from inside a turn of the scheduler.
-void TParAppViewForm::ShowBox(QMessageBox::Icon icon, const std::string& text) {
-  auto* box = new QMessageBox(icon, QStringLiteral("Dravoneth"), ToQt(text), QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->show();
-}
+void TParAppViewForm::ShowBox(QMessageBox::Icon icon, const std::string& text) { ShowMessageBox(this, icon, text); }
 
 std::unique_ptr<IPrintTarget> TParAppViewForm::ChoosePrinter() {
   if (AnswerPrinter) return AnswerPrinter();

@@ -4,10 +4,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/QtMessageBox.h"
 #include "ui/QtText.h"
 #include "variables/VarAppViewModel.h"
 
@@ -61,15 +61,18 @@ TVarAppViewForm::TVarAppViewForm()
       if (model_ != nullptr) (model_->*call)();
     };
   };
-  read_ = AddAction(QStringLiteral("Read Variable"), {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_Left)},
+  read_ = AddAction(QStringLiteral("Read Variable"),
+                    {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_Left)},
                     run(&TVarAppViewModel::ReadSelected));
   write_ = AddAction(QStringLiteral("Write Variable"),
                      {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Right)},
                      run(&TVarAppViewModel::WriteSelected));
   readAll_ = AddAction(QStringLiteral("Read All"), {}, run(&TVarAppViewModel::ReadAll));
-  remove_ = AddAction(QStringLiteral("&Remove"), {QKeySequence(Qt::Key_Delete)}, run(&TVarAppViewModel::RemoveSelected));
-  copy_ = AddAction(QStringLiteral("Copy Var"), {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Down)},
-                    run(&TVarAppViewModel::CopySelected));
+  remove_ =
+      AddAction(QStringLiteral("&Remove"), {QKeySequence(Qt::Key_Delete)}, run(&TVarAppViewModel::RemoveSelected));
+  copy_ =
+      AddAction(QStringLiteral("Copy Var"), {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Down)},
+                run(&TVarAppViewModel::CopySelected));
   properties_ = AddAction(QStringLiteral("Edit &Properties"), {}, run(&TVarAppViewModel::EditProperties));
   details_ = AddAction(QStringLiteral("Show Details"), {}, [this] {
     if (model_ == nullptr) return;
@@ -134,7 +137,8 @@ TVarAppViewForm::~TVarAppViewForm() {
   if (model_ != nullptr) Show(nullptr);
 }
 
-QAction* TVarAppViewForm::AddAction(const QString& caption, const QList<QKeySequence>& keys, std::function<void()> run) {
+QAction* TVarAppViewForm::AddAction(const QString& caption, const QList<QKeySequence>& keys,
+                                    std::function<void()> run) {
   auto* action = new QAction(caption, panel_);
   action->setShortcuts(keys);
   action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -163,11 +167,12 @@ void TVarAppViewForm::Show(TVarAppViewModel* model) {
   model_ = model;
   if (model_ != nullptr) {
     model_->OnChanged = [this] { Paint(); };
-    model_->OnError = [this](const std::string& text) { ShowBox(text); };
+    model_->OnError = [this](const std::string& text) { ShowMessageBox(this, QMessageBox::Warning, text); };
     model_->Inspector().OnChanged = [this] { inspector_->Paint(); };
-    model_->Inspector().OnError = [this](const std::string& text) { ShowBox(text); };
-    inspector_->Bind(&model_->Inspector(),
-                     [this](int row, const std::string& text) { return model_ != nullptr && model_->SetProperty(row, text); });
+    model_->Inspector().OnError = [this](const std::string& text) { ShowMessageBox(this, QMessageBox::Warning, text); };
+    inspector_->Bind(&model_->Inspector(), [this](int row, const std::string& text) {
+      return model_ != nullptr && model_->SetProperty(row, text);
+    });
   } else {
     inspector_->Bind(nullptr, nullptr);
   }
@@ -290,17 +295,9 @@ bool TVarAppViewForm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// Not modal: a message may come from inside a turn of the scheduler.
-void TVarAppViewForm::ShowBox(const std::string& text) {
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Dravoneth"), ToQt(text), QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->show();
-}
-
 void InstallQtVariableViews() {
-  TVarAppViewFactory::SetFormMaker([]() -> std::unique_ptr<IVarAppViewForm> {
-    return std::make_unique<TVarAppViewForm>();
-  });
+  TVarAppViewFactory::SetFormMaker(
+      []() -> std::unique_ptr<IVarAppViewForm> { return std::make_unique<TVarAppViewForm>(); });
 }
 
 void RemoveQtVariableViews() { TVarAppViewFactory::SetFormMaker(nullptr); }

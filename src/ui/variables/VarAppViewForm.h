@@ -47,7 +47,6 @@ class TVarAppViewForm final : public QWidget, public IVarAppViewForm {
   void PlaceEditor();
   void KeepWidths();
   void EditorEntered();
-  void ShowBox(const std::string& text);
 
   TVarAppViewModel* model_ = nullptr;
   QWidget* panel_;
