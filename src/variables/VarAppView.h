@@ -25,8 +25,7 @@ class IVarAppViewForm {
 
 class TVarAppView final : public TApplicationView {
  public:
-  TVarAppView(TApplicationViewFactory& factory, std::unique_ptr<IVarAppViewForm> form,
-              const TVariableManager* manager);
+  TVarAppView(TApplicationViewFactory& factory, std::unique_ptr<IVarAppViewForm> form, const TVariableManager* manager);
   ~TVarAppView() override;
   void Notify(TViewEvent event) override;
   TVarAppViewModel* Model() const { return model_.get(); }

@@ -29,10 +29,10 @@ bool StartsEditing(char key) {
 
 const std::vector<TNewVarEntry>& TVarAppViewModel::NewEntries() {
   static const std::vector<TNewVarEntry> entries{
-      {"New SInt16 Variable", "SInt16", true},     {"New UInt16 Variable", "UInt16", true},
-      {"New S&Int32 Variable", "SInt32", true},    {"New U&Int32 Variable", "UInt32", true},
-      {"New SInt48 Variable", "SInt48", true},     {"New UInt48 Variable", "UInt48", true},
-      {"New &Boolean Variable", "Bool16", false},  {"New &String Variable", "String", false},
+      {"New SInt16 Variable", "SInt16", true},    {"New UInt16 Variable", "UInt16", true},
+      {"New S&Int32 Variable", "SInt32", true},   {"New U&Int32 Variable", "UInt32", true},
+      {"New SInt48 Variable", "SInt48", true},    {"New UInt48 Variable", "UInt48", true},
+      {"New &Boolean Variable", "Bool16", false}, {"New &String Variable", "String", false},
       {"New &Float32 Variable", "Float32", true},
   };
   return entries;
@@ -88,7 +88,7 @@ const std::vector<TVarRow>& TVarAppViewModel::Rows() const {
 TVarItem* TVarAppViewModel::SelectedVar() const {
   const std::vector<TVarRow>& rows = Rows();
   return selected_ >= 0 && selected_ < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(selected_)].Var
-                                                                      : nullptr;
+                                                                     : nullptr;
 }
 
 int TVarAppViewModel::RowOf(const std::string& name) const {

@@ -138,7 +138,7 @@ class TVarAppViewModel {
   uint8_t VisibleMask() const { return visibleMask_; }
   uint8_t WritableMask() const { return writableMask_; }
 
-  std::function<void()> OnChanged;                        // rows, selection, editor or status changed
+  std::function<void()> OnChanged;                       // rows, selection, editor or status changed
   std::function<void(const std::string& text)> OnError;  // a message box
 
  private:

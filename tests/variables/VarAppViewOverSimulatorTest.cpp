@@ -57,7 +57,8 @@ class VariableList : public VariableDrive {
     std::vector<uint32_t> addresses;
     const std::vector<std::string> sent = Sent(command);
     for (size_t i = skip; i < sent.size(); ++i)
-      addresses.push_back(static_cast<uint32_t>(std::stoul(sent[i].substr(9, 2) + sent[i].substr(6, 2) + sent[i].substr(3, 2), nullptr, 16)));
+      addresses.push_back(static_cast<uint32_t>(
+          std::stoul(sent[i].substr(9, 2) + sent[i].substr(6, 2) + sent[i].substr(3, 2), nullptr, 16)));
     return addresses;
   }
   // The simulator's times (ms) of the requests whose body starts with
@@ -66,7 +67,8 @@ class VariableList : public VariableDrive {
     std::vector<double> times;
     std::ifstream in(sim.LogPath());
     for (std::string line; std::getline(in, line);)
-      if (const size_t rx = line.find(" RX "); rx != std::string::npos && line.compare(rx + 4, prefix.size(), prefix) == 0)
+      if (const size_t rx = line.find(" RX ");
+          rx != std::string::npos && line.compare(rx + 4, prefix.size(), prefix) == 0)
         times.push_back(std::strtod(line.c_str(), nullptr));
     return times;
   }
@@ -219,8 +221,8 @@ TEST_F(VariableList, NewVariablesGoAfterTheSelectionOrAtTheEndAndAreSelected) {
 
 TEST_F(VariableList, TheUserLevelDecidesWhatIsListedAndWritten) {
   TDirItem& dir = Mine([](TDirItem& d) {
-    const std::pair<const char*, uint8_t> masks[] = {{"Both", 0x03}, {"DevSees", 0x10}, {"UserSees", 0x01},
-                                                     {"DevWrites", 0x30}, {"Hidden", 0x20}};
+    const std::pair<const char*, uint8_t> masks[] = {
+        {"Both", 0x03}, {"DevSees", 0x10}, {"UserSees", 0x01}, {"DevWrites", 0x30}, {"Hidden", 0x20}};
     for (const auto& [name, mask] : masks) NewVar(d, name, "UInt16", "1000").AccessMask = mask;
   });
   struct Level {
@@ -319,8 +321,7 @@ TEST_F(VariableList, CyclicReadingReadsAllEachCycleAndLetsAnActionThrough) {
   // Every cycle reads every variable in one transfer, a cycle apart at least.
   const std::vector<double> times = TimesOf("30 00 01 00");
   ASSERT_GE(times.size(), ticks + 3);
-  for (size_t i = ticks + 1; i < times.size(); ++i)
-    EXPECT_GE(times[i] - times[i - 1], TVarAppViewModel::kCycleMs) << i;
+  for (size_t i = ticks + 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], TVarAppViewModel::kCycleMs) << i;
   const std::vector<uint32_t> reads = Addresses("30", Sent("30").size() - 6);
   EXPECT_EQ(reads, (std::vector<uint32_t>{0x100, 0x102, 0x1000, 0x100, 0x102, 0x1000}));
 
@@ -337,7 +338,8 @@ TEST_F(VariableList, CyclicReadingReadsAllEachCycleAndLetsAnActionThrough) {
   ASSERT_TRUE(PumpUntil(
       [&] {
         return view->Pending() == TVarAppViewModel::paWriteSelected &&
-               view->CyclicPhase() == TVarAppViewModel::cpWait && view->CyclicWait() == TVarAppViewModel::kPendingPollMs;
+               view->CyclicPhase() == TVarAppViewModel::cpWait &&
+               view->CyclicWait() == TVarAppViewModel::kPendingPollMs;
       },
       5000));
   ASSERT_EQ(sim.Control("latency 0"), "OK");

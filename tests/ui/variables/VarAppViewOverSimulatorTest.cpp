@@ -23,8 +23,11 @@ class VariableViewWindow : public uitest::ProgramOverSimulator {
     ASSERT_TRUE(LoginThroughDialog("Drive on serial line", "COM1", "Axis X"));
     ASSERT_TRUE(WaitStarted("BOX1", 15000));
     QTreeWidgetItem* section = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (section = OpenNode("Axis X on COM1", {"Variables", caption})) != nullptr; },
-                          5000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return (section = OpenNode("Axis X on COM1", {"Variables", caption})) != nullptr;
+        },
+        5000));
     Window()->Tree().setCurrentItem(section);
     ASSERT_TRUE(WaitUntil([&] { return View() != nullptr && View()->List().topLevelItemCount() > 5; }, 5000));
   }
@@ -66,7 +69,8 @@ TEST_F(VariableViewWindow, ReadsTheLiveSignalsEditsInPlaceAndInspectsAVariable) 
   view.List().setCurrentItem(Row("ActTick"));
   EXPECT_FALSE(view.Editor().isVisible()) << "a generated signal is not written";
   view.Action("New UInt16 Variable")->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return Row("UserVar") != nullptr && view.List().currentItem() == Row("UserVar"); }, 5000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Row("UserVar") != nullptr && view.List().currentItem() == Row("UserVar"); }, 5000));
   view.List().setFocus();
   QTest::keyClick(&view.List(), '7');
   ASSERT_TRUE(view.Editor().isVisible());
