@@ -1,6 +1,9 @@
 #include "devices/DeviceService.h"
 
+#include "app/model/ModelItem.h"
+#include "app/model/ModelManager.h"
 #include "devices/Device.h"
+#include "script/SLDictionary.h"
 #include "platform/AsciiText.h"
 
 const char* ServiceStateText(uint8_t state) {
@@ -34,4 +37,17 @@ std::string TDeviceService::GetProperty(const std::string& name) {
   if (platform::AsciiEquals(name, "ServiceName")) return name_;
   if (platform::AsciiEquals(name, "DeviceName")) return device_.Name();
   return {};
+}
+
+TModelItem& TDeviceService::AddServiceItem(const std::string& defaultCaption, const TModelData& data,
+                                           int32_t imageIndex) {
+  TModelItem& deviceItem = Device().ModelItem();
+  TModelUpdate update(deviceItem.Manager());
+  TModelItem& item = deviceItem.Manager().CreateItem(data);
+  item.SetCaption(config_ != nullptr && config_->NameExists("Caption") ? config_->GetStringWithName("Caption")
+                                                                       : defaultCaption);
+  item.SetVisible(config_ == nullptr || !config_->NameExists("Visible") || config_->GetBooleanWithName("Visible"));
+  if (imageIndex >= 0) item.SetImageIndex(imageIndex);
+  deviceItem.AddChild(item);
+  return item;
 }

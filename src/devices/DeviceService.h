@@ -14,6 +14,8 @@
 #include <string>
 
 class TDevice;
+class TModelData;
+class TModelItem;
 class TSLDictionary;
 
 // States of a service and of a device share these numbers; a device adds 5
@@ -62,6 +64,11 @@ class TDeviceService {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   TSLDictionary* Config() const { return config_; }
+
+  // A node of the service's own under its device's node in the module tree:
+  // caption and visibility from the service's configuration ("Caption",
+  // "Visible"), defaultCaption when it names none. The service releases it.
+  TModelItem& AddServiceItem(const std::string& defaultCaption, const TModelData& data, int32_t imageIndex = -1);
 
   // Set by the device to its own handler when it creates the service.
   StateChange OnStateChange;

@@ -110,17 +110,7 @@ void TParameterService::Startup(bool& wait) {
     SetState(ssError);
     return;
   }
-  TModelItem& deviceItem = Device().ModelItem();
-  {
-    TModelUpdate update(deviceItem.Manager());
-    rootItem_ = &deviceItem.Manager().CreateItem();
-    rootItem_->SetCaption(Config() != nullptr && Config()->NameExists("Caption")
-                              ? Config()->GetStringWithName("Caption")
-                              : std::string("Parameters"));
-    rootItem_->SetVisible(Config() == nullptr || !Config()->NameExists("Visible") ||
-                          Config()->GetBooleanWithName("Visible"));
-    deviceItem.AddChild(*rootItem_);
-  }
+  rootItem_ = &AddServiceItem("Parameters", {});
   startStep_ = 1;
   startPending_ = true;
   ownClient_.Request();

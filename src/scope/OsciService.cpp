@@ -106,16 +106,7 @@ void TOsciService::Startup(bool& wait) {
     SetState(ssError);
     return;
   }
-  TModelItem& deviceItem = Device().ModelItem();
-  {
-    TModelUpdate update(deviceItem.Manager());
-    item_ = &deviceItem.Manager().CreateItem(TModelData(this));
-    item_->SetCaption(Config() != nullptr && Config()->NameExists("Caption") ? Config()->GetStringWithName("Caption")
-                                                                             : std::string("Oscilloscope"));
-    item_->SetVisible(Config() == nullptr || !Config()->NameExists("Visible") || Config()->GetBooleanWithName("Visible"));
-    item_->SetImageIndex(kImageIndex);
-    deviceItem.AddChild(*item_);
-  }
+  item_ = &AddServiceItem("Oscilloscope", TModelData(this), kImageIndex);
   starting_ = true;
   protocol_ = psOpen;
   task_ = MakeTask(Device().Manager().Scheduler());

@@ -113,17 +113,8 @@ void TVariableService::Startup(bool&) {
     SetState(ssError);
     return;
   }
-  TModelItem& deviceItem = Device().ModelItem();
-  {
-    TModelUpdate update(deviceItem.Manager());
-    item_ = &deviceItem.Manager().CreateItem(TModelData(this));
-    item_->SetCaption(Config() != nullptr && Config()->NameExists("Caption") ? Config()->GetStringWithName("Caption")
-                                                                             : std::string("Variables"));
-    item_->SetVisible(Config() == nullptr || !Config()->NameExists("Visible") || Config()->GetBooleanWithName("Visible"));
-    item_->SetImageIndex(kImageIndex);
-    item_->SetViewFactory(classes_->DirViewFactory);
-    deviceItem.AddChild(*item_);
-  }
+  item_ = &AddServiceItem("Variables", TModelData(this), kImageIndex);
+  item_->SetViewFactory(classes_->DirViewFactory);
   if (units_ != nullptr) unitClient_.Connect(units_->Provider());
   if (parameters_ != nullptr) {
     parameterClient_.Connect(parameters_->Provider());
