@@ -1,29 +1,19 @@
 #include "params/ParameterDataInterface.h"
 
 #include <exception>
-#include <stdexcept>
 
 #include "app/log/DebugLog.h"
 #include "devices/ExecuteControl.h"
 #include "params/ParameterService.h"
 #include "script/SLDictionary.h"
 
-TParameterDataInterface::TParameterDataInterface(TParameterService& service) : service_(service) {
-  Name = kTypeName;
-}
-
-std::string TParameterDataInterface::TypeName(int index) {
-  if (index != 0) throw std::out_of_range("index out of bounds");
-  return kTypeName;
-}
+TParameterDataInterface::TParameterDataInterface(TParameterService& service)
+    : TTypedDataInterface(kTypeName, kItemVersion, "Configuration"), service_(service) {}
 
 int TParameterDataInterface::ItemCount() { return service_.ClassDirCount(); }
 
 void TParameterDataInterface::FillItem(int index, TDataItem& item) {
-  item.SetType(kTypeName);
-  item.SetVersion(kItemVersion);
-  item.SetName(service_.ClassDirAt(index).Caption);
-  item.SetPath("Configuration");
+  Describe(item, service_.ClassDirAt(index).Caption);
 }
 
 void TParameterDataInterface::Execute(TExecuteControl& control) {

@@ -8,7 +8,7 @@
 
 class TParameterService;
 
-class TParameterDataInterface : public TDataInterface {
+class TParameterDataInterface : public TTypedDataInterface {
  public:
   static constexpr const char* kTypeName = "Parameters";
   static constexpr int32_t kItemVersion = 2;
@@ -16,8 +16,6 @@ class TParameterDataInterface : public TDataInterface {
   explicit TParameterDataInterface(TParameterService& service);
   const char* ClassName() const override { return "TParameterDataInterface"; }
 
-  int TypeCount() override { return 1; }
-  std::string TypeName(int index) override;
   int ItemCount() override;
   void Execute(TExecuteControl& control) override;
   void FillItem(int index, TDataItem& item) override;

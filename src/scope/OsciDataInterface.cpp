@@ -1,26 +1,18 @@
 #include "scope/OsciDataInterface.h"
 
-#include <stdexcept>
 
 #include "devices/ExecuteControl.h"
 #include "scope/OsciClient.h"
 #include "scope/OsciService.h"
 #include "script/SLDictionary.h"
 
-TOsciDataInterface::TOsciDataInterface(TOsciService& service) : service_(service) { Name = kTypeName; }
-
-std::string TOsciDataInterface::TypeName(int index) {
-  if (index != 0) throw std::out_of_range("index out of bounds");
-  return kTypeName;
-}
+TOsciDataInterface::TOsciDataInterface(TOsciService& service)
+    : TTypedDataInterface(kTypeName, kItemVersion, kTypeName), service_(service) {}
 
 int TOsciDataInterface::ItemCount() { return service_.SettingCount(); }
 
 void TOsciDataInterface::FillItem(int index, TDataItem& item) {
-  item.SetType(kTypeName);
-  item.SetVersion(kItemVersion);
-  item.SetName(service_.Setting(index).Name);
-  item.SetPath(kTypeName);
+  Describe(item, service_.Setting(index).Name);
 }
 
 void TOsciDataInterface::Execute(TExecuteControl& control) {

@@ -5,7 +5,7 @@
 
 class TOsciService;
 
-class TOsciDataInterface : public TDataInterface {
+class TOsciDataInterface : public TTypedDataInterface {
  public:
   static constexpr const char* kTypeName = "Oscilloscope";
   static constexpr int32_t kItemVersion = 1;
@@ -13,8 +13,6 @@ class TOsciDataInterface : public TDataInterface {
   explicit TOsciDataInterface(TOsciService& service);
   const char* ClassName() const override { return "TOsciDataInterface"; }
 
-  int TypeCount() override { return 1; }
-  std::string TypeName(int index) override;
   int ItemCount() override;
   void Execute(TExecuteControl& control) override;
   void FillItem(int index, TDataItem& item) override;

@@ -32,22 +32,15 @@ std::string TypeOf(const TSLNamedCollection& record) {
 
 }  // namespace
 
-TVariableDataInterface::TVariableDataInterface(TVariableService& service) : service_(service) { Name = kTypeName; }
-
-std::string TVariableDataInterface::TypeName(int index) {
-  if (index != 0) throw std::out_of_range("index out of bounds");
-  return kTypeName;
-}
+TVariableDataInterface::TVariableDataInterface(TVariableService& service)
+    : TTypedDataInterface(kTypeName, kItemVersion, kTypeName), service_(service) {}
 
 int TVariableDataInterface::ItemCount() { return static_cast<int>(Saved(service_).size()); }
 
 void TVariableDataInterface::FillItem(int index, TDataItem& item) {
   const std::vector<TDirItem*> saved = Saved(service_);
   if (index < 0 || static_cast<size_t>(index) >= saved.size()) throw std::out_of_range("index out of bounds");
-  item.SetType(kTypeName);
-  item.SetVersion(kItemVersion);
-  item.SetName(saved[static_cast<size_t>(index)]->Name());
-  item.SetPath(kTypeName);
+  Describe(item, saved[static_cast<size_t>(index)]->Name());
 }
 
 void TVariableDataInterface::Execute(TExecuteControl& control) {

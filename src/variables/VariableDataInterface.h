@@ -7,7 +7,7 @@
 class TServiceClient;
 class TVariableService;
 
-class TVariableDataInterface : public TDataInterface {
+class TVariableDataInterface : public TTypedDataInterface {
  public:
   static constexpr const char* kTypeName = "Variables";
   static constexpr int32_t kItemVersion = 1;
@@ -15,8 +15,6 @@ class TVariableDataInterface : public TDataInterface {
   explicit TVariableDataInterface(TVariableService& service);
   const char* ClassName() const override { return "TVariableDataInterface"; }
 
-  int TypeCount() override { return 1; }
-  std::string TypeName(int index) override;
   int ItemCount() override;
   void Execute(TExecuteControl& control) override;
   void FillItem(int index, TDataItem& item) override;

@@ -1,5 +1,7 @@
 #include "devices/modules/DataInterface.h"
 
+#include <stdexcept>
+
 #include "devices/modules/DictEntries.h"
 #include "runtime/Exception.h"
 
@@ -39,4 +41,21 @@ void TDataItem::SetPath(const std::string& path) { SetInfoText("Path", path); }
 
 void TDataItem::SetVersion(int32_t version) {
   devconfig::Put(GetInfoDict(), "Version", new TSLLongint(false, static_cast<uint16_t>(version)));
+}
+
+TTypedDataInterface::TTypedDataInterface(std::string typeName, int32_t version, std::string group)
+    : typeName_(std::move(typeName)), version_(version), group_(std::move(group)) {
+  Name = typeName_;
+}
+
+std::string TTypedDataInterface::TypeName(int index) {
+  if (index != 0) throw std::out_of_range("index out of bounds");
+  return typeName_;
+}
+
+void TTypedDataInterface::Describe(TDataItem& item, const std::string& name) const {
+  item.SetType(typeName_);
+  item.SetVersion(version_);
+  item.SetName(name);
+  item.SetPath(group_);
 }

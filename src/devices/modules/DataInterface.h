@@ -84,3 +84,21 @@ class TDataInterface {
   TExecuteControl* Control = nullptr;
   int32_t ImageIndex = 0;       // the service's own model item picture
 };
+
+// A data interface with items of one type: its name (also the interface's
+// name), the version its items are written in and the group they show in.
+class TTypedDataInterface : public TDataInterface {
+ public:
+  TTypedDataInterface(std::string typeName, int32_t version, std::string group);
+  int TypeCount() override { return 1; }
+  std::string TypeName(int index) override;
+
+ protected:
+  // The "Info" entries of an item of this type named name.
+  void Describe(TDataItem& item, const std::string& name) const;
+
+ private:
+  std::string typeName_;
+  int32_t version_;
+  std::string group_;
+};
