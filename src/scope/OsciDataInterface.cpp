@@ -1,6 +1,5 @@
 #include "scope/OsciDataInterface.h"
 
-
 #include "devices/ExecuteControl.h"
 #include "scope/OsciClient.h"
 #include "scope/OsciService.h"
