@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "scope/ChanData.h"
 #include "scope/DataArray.h"
+#include "scope/OsciManager.h"
 #include "scope/OsciRecording.h"
 #include "scope/OsciSettings.h"
 #include "scope/OsciTiming.h"
@@ -309,6 +312,30 @@ TEST(RecorderCommands, BytesOfEveryCommand) {
   EXPECT_EQ(Hex(recorder::Mode(tcTrigAAndB)), "01 04");
   EXPECT_EQ(Hex(recorder::Mode(tcTrigA)), "01 04");
   EXPECT_EQ(Hex(recorder::BufferAddress(2)), "60 02");
+}
+
+}  // namespace
+
+namespace {
+
+// What a new recording setting starts from when the program runs with the
+// shipped configuration.
+TEST(OsciManager, TheShippedDefaultsAreWhatNewSettingsStartFrom) {
+  std::ifstream in(DV_SHIPPED_CONFIG);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  TSLRef<TSLObject> root(TSLObjectText().TextToObject(text));
+  auto* config = dynamic_cast<TSLDictionary*>(root.get());
+  ASSERT_NE(config, nullptr);
+  TOsciManager manager;
+  manager.Configure(dynamic_cast<TSLDictionary&>(*config->GetObjWithName("Oscilloscope")));
+  EXPECT_EQ(manager.DefaultGeneral.NrOfSamples, 500);
+  EXPECT_DOUBLE_EQ(manager.DefaultGeneral.RecTime, 0.1);
+  EXPECT_TRUE(manager.DefaultGeneral.Pretrigger);
+  EXPECT_EQ(manager.DefaultGeneral.TrigCond, tcNone);
+  EXPECT_EQ(manager.DefaultDisplay.AxisX.DispUnit, "ms");
+  EXPECT_EQ(manager.DefaultDisplay.Channels[1].Color, 32768);
+  EXPECT_EQ(testkit::ErrorOf([&] { manager.Configure(*Parse("[D /DefaultSettings 5 ]")); }),
+            "\"DefaultSettings\" is not a dictionary");
 }
 
 }  // namespace
