@@ -17,7 +17,7 @@
 
 #include "runtime/MxTask.h"
 #include "runtime/MxTaskControl.h"
-#include "variables/PropertyInspectorModel.h"
+#include "variables/PropertyEditorModel.h"
 #include "variables/VariableClient.h"
 
 class TDirItem;

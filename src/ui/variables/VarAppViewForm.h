@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ui/tree/QtViewControl.h"
-#include "ui/variables/PropertyInspector.h"
+#include "ui/variables/PropertyEditorWindow.h"
 #include "variables/VarAppView.h"
 
 class TVarAppViewForm final : public QWidget, public IVarAppViewForm {

@@ -1,4 +1,4 @@
-#include "variables/PropertyInspectorModel.h"
+#include "variables/PropertyEditorModel.h"
 
 #include <exception>
 

@@ -1,10 +1,10 @@
-#include "ui/variables/PropertyInspector.h"
+#include "ui/variables/PropertyEditorWindow.h"
 
 #include <QCloseEvent>
 #include <QEvent>
 
 #include "ui/QtText.h"
-#include "variables/PropertyInspectorModel.h"
+#include "variables/PropertyEditorModel.h"
 
 namespace {
 
