@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/log/DebugLog.h"
 #include "devices/modules/StatusService.h"
 #include "runtime/Exception.h"
 #include "scope/OsciRecording.h"
@@ -52,8 +53,9 @@ TOsciClient::~TOsciClient() {
     try {
       if (service_->CurrentClient() == this) service_->ClientRelease(*this);
       service_->ClientDisconnect(*this);
-    } catch (const std::exception&) {
-      // Going anyway: the service forgets it below.
+    } catch (const std::exception& e) {
+      // Going anyway; the service's checks only guard a client that stays.
+      DebugWarning(std::string(ClassName()) + ": " + e.what());
     }
   }
 }
