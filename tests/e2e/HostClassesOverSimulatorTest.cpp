@@ -319,7 +319,7 @@ TEST_F(ScriptsOnDrive, ParameterServiceReadsAndWritesParametersByName) {
   const auto outcomes = RunOnDrive(
       {
           "/p ParameterService def 'Box1' p.Connect 'MotorPolePairs' p.GetParameterValue "
-          "'MotorRatedCurrent' p.GetIntValue "
+          "'MotorRatedCurrent' p.GetIntValue 'MotorRatedCurrent' p.GetParameterUnit 'MotorPolePairs' p.GetParameterUnit "
           "p.PrepareModify '6' 'MotorPolePairs' p.SetParameterValue p.ExecuteModify 'MotorPolePairs' p.GetIntValue "
           "p.PrepareUpdate 'MotorPolePairs' p.UpdateParameter p.ExecuteUpdate "
           "p.PrepareUpdate p.DiscardUpdate "
@@ -338,7 +338,7 @@ TEST_F(ScriptsOnDrive, ParameterServiceReadsAndWritesParametersByName) {
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_FALSE(outcomes[0].failed) << outcomes[0].error;
   EXPECT_EQ(outcomes[0].stack,
-            "'4' 3000 6 'ExecuteUpdate isn@'t allowed in this state' 'SetParameterValue isn@'t allowed in this state' "
+            "'4' 3000 'A' '' 6 'ExecuteUpdate isn@'t allowed in this state' 'SetParameterValue isn@'t allowed in this state' "
             "'select parameter before using GetParameterValue' 'Request isn@'t allowed in this state'");
   EXPECT_EQ(sim.Control("param? 0x1001"), "OK ram=6 rom=6");
   EXPECT_FALSE(outcomes[1].failed) << outcomes[1].error;

@@ -78,7 +78,7 @@ TEST_F(HeadlessScripts, DemoScriptPrintsParametersThroughTheParameterService) {
   ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-INIFile:Simulator.ini", "-Script:" + demo.string()},
                  {"DRAVONETH_PORTMAP=COM1=" + sim.Link()});
   EXPECT_EQ(p.Wait(20000), 0) << p.Stderr();
-  for (const char* line : {"Pole pairs = 7", "Rated current = 3\n", "Demo complete."})
+  for (const char* line : {"Pole pairs = 7", "Rated current = 3 A\n", "Demo complete."})
     EXPECT_NE(p.Stderr().find(line), std::string::npos) << line << "\n" << p.Stderr();
 }
 

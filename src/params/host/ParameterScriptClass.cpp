@@ -28,6 +28,8 @@ const std::vector<TParameterScriptInstance::TMethodEntry>& TParameterScriptInsta
       {"UpdateParameter", &TParameterScriptInstance::UpdateParameter},
       {"GetIntValue", &TParameterScriptInstance::GetIntValue},
       {"GetROMValue", &TParameterScriptInstance::GetROMValue},
+      // After the others, so that their indexes stay what scripts know.
+      {"GetParameterUnit", &TParameterScriptInstance::GetParameterUnit},
   };
   return methods;
 }
@@ -197,10 +199,19 @@ void TParameterScriptInstance::SelectParameter(TContextInterface& context) {
 }
 
 void TParameterScriptInstance::GetParameterValue(TContextInterface& context) {
-  TParameter& p = Select(context.PopString(), "GetParameterValue");
-  std::string text, unitText;
-  p.GetText(text, unitText, UnitSystem());
-  context.PushString(text);
+  context.PushString(TextOf(context.PopString(), "GetParameterValue").first);
+}
+
+// A value's text alone does not say what it measures; the unit text goes
+// with it in the same unit system.
+void TParameterScriptInstance::GetParameterUnit(TContextInterface& context) {
+  context.PushString(TextOf(context.PopString(), "GetParameterUnit").second);
+}
+
+std::pair<std::string, std::string> TParameterScriptInstance::TextOf(const std::string& name, const char* method) {
+  std::pair<std::string, std::string> text;
+  Select(name, method).GetText(text.first, text.second, UnitSystem());
+  return text;
 }
 
 void TParameterScriptInstance::SetParameterValue(TContextInterface& context) {

@@ -5,6 +5,7 @@
 // the turn is granted or the cycle has ended.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/ServiceProvider.h"
@@ -47,6 +48,7 @@ class TParameterScriptInstance {
   void SetParameterValue(TContextInterface& context);
   void UpdateParameter(TContextInterface& context);
   void GetIntValue(TContextInterface& context);
+  void GetParameterUnit(TContextInterface& context);
   void GetROMValue(TContextInterface& context);
 
   uint8_t State() const { return state_; }
@@ -58,6 +60,8 @@ class TParameterScriptInstance {
   // client, which is reported instead of touched.
   TParameterService& Service(const char* method);
   TParameter& Select(const std::string& name, const char* method);
+  // The selected parameter's value and unit texts in the unit system.
+  std::pair<std::string, std::string> TextOf(const std::string& name, const char* method);
   void Prepare(TContextInterface& context, const char* method, uint8_t prepared);
   void Execute(TContextInterface& context, const char* method, uint8_t from, uint8_t running);
   void Discard(const char* method, uint8_t from);
