@@ -206,7 +206,8 @@ std::string& TOsciSetViewModel::ShownSection(TSource source) {
 }
 
 const std::string& TOsciSetViewModel::ShownSection(TSource source) const {
-  if (source.Trigger) return source.Index >= 0 && source.Index < kTriggerGroups ? triggerSections_[source.Index] : kNone;
+  if (source.Trigger)
+    return source.Index >= 0 && source.Index < kTriggerGroups ? triggerSections_[source.Index] : kNone;
   return source.Index >= 0 && source.Index < kChannelGroups ? channelSections_[source.Index] : kNone;
 }
 

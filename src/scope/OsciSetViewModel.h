@@ -35,15 +35,24 @@ class TOsciSetViewModel {
  public:
   static constexpr const char* kCaption = "Oscilloscope Settings";
   static constexpr int kChannelGroups = TDisplaySettings::kChannels;
-  static constexpr int kTriggerGroups = 2;  // "Condition A" and "Condition B"
+  // "Condition A" and "Condition B".
+  static constexpr int kTriggerGroups = 2;
   static constexpr int kAxes = 1 + TDisplaySettings::kChannels;  // X, then Y1 to Y4
 
   // The fields typed into. Index: the trigger (0 A, 1 B) for ekLevel, the
-  // axis (0 X, 1 to 4 Y1 to Y4) for the axis fields, else 0.
+  // axis (0 X, 1 to 4 Y1 to Y4) for the axis fields, else 0. The first
+  // five are TOsciTimingEditor's fields, in its order.
   enum TEditKind : uint8_t {
-    ekRecTime, ekNrOfSamples, ekSamplePeriod, ekPretValue, ekDelValue,  // as TOsciTimingEditor::TField
-    ekLevel, ekAxisOffset, ekAxisDivWidth
+    ekRecTime,
+    ekNrOfSamples,
+    ekSamplePeriod,
+    ekPretValue,
+    ekDelValue,
+    ekLevel,
+    ekAxisOffset,
+    ekAxisDivWidth
   };
+
   enum TUnitKind : uint8_t { ukRecTime, ukSamplePeriod, ukDelay, ukAxisX };
   enum TFlag : uint8_t { flPretrigger, flDelay, flShowResult };
   // A channel group (index 0 to 3) or a trigger group (0 A, 1 B).

@@ -175,8 +175,7 @@ std::string TOsciTimingEditor::Check() const {
   if (s_.NrOfSamples < 2) return "The minimal number of samples is 2.";
   if (s_.NrOfSamples > MaxSamples()) return "The maximal number of samples is " + std::to_string(MaxSamples()) + ".";
   const TOsciTiming timing = ComputeTiming(s_, Base());
-  if (timing.Divider > kMaxWord)
-    return "Recording time must be less than " + Shown(tfRecTime, MinRecTime() * kMaxWord);
+  if (timing.Divider > kMaxWord) return "Recording time must be less than " + Shown(tfRecTime, MinRecTime() * kMaxWord);
   if (timing.DelaySamples > kMaxDelaySamples || timing.DelaySamples < -kMaxDelaySamples - 1)
     return "Delay and pretrigger must stay within " + std::to_string(kMaxDelaySamples) + " samples of the trigger.";
   return {};

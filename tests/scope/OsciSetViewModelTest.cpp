@@ -67,8 +67,8 @@ TEST_F(SettingsDialog, TimingFieldsValidateRoundAndRecomputeEachOther) {
   struct Case {
     Model::TEditKind field;
     const char* text;
-    const char* error;  // "" when taken
-    const char* recTime, *samples, *period;  // the texts afterwards (ms, count, s)
+    const char* error;                       // "" when taken
+    const char *recTime, *samples, *period;  // the texts afterwards (ms, count, s)
   };
   const Case cases[] = {
       // 1 ms over 99 intervals of 1 µs is a divider of 10: 0.99 ms, 10 µs.

@@ -308,7 +308,8 @@ void TOsciSetView::Paint() {
     if (row.visible != nullptr) row.visible->setChecked(model_.AxisVisible(a));
     const QColor color = ColorOf(model_.Color(a), palette().color(QPalette::WindowText));
     // Flat, so the swatch shows the colour itself and not a shaded button.
-    row.color->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid gray; }").arg(color.name()));
+    row.color->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; border: 1px solid gray; }").arg(color.name()));
   }
   painting_ = false;
 }
@@ -371,8 +372,7 @@ bool EditOsciSettings(QWidget* parent, TGeneralSettings& general, TDisplaySettin
 TOsciSettingsEditor OsciSettingsEditor(QWidget* parent, std::function<std::vector<TVarSection>()> sections,
                                        const TBaseUnit* time) {
   return [parent, sections = std::move(sections), time](TGeneralSettings& general, TDisplaySettings& display,
-                                                         uint8_t pages) {
-    return EditOsciSettings(parent, general, display, pages, sections ? sections() : std::vector<TVarSection>{},
-                            time);
+                                                        uint8_t pages) {
+    return EditOsciSettings(parent, general, display, pages, sections ? sections() : std::vector<TVarSection>{}, time);
   };
 }

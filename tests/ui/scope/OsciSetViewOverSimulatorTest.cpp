@@ -109,7 +109,8 @@ TEST_F(OsciSettingsWindow, ChoosesAChannelRefusesABadTimeAndLeavesATextForCancel
 
 TEST_F(OsciSettingsWindow, TheGraphWindowsEditorHandsBackOnOkOnlyAndPicturesThePages) {
   TOsciClient& client = AddRecording("Ticks", "/NrOfSamples 100 /RecTime 0.099", {"ActTick"});
-  TOsciSettingsEditor edit = OsciSettingsEditor(nullptr, [this] { return VariableSections(&Vars()); }, Time());
+  TOsciSettingsEditor edit = OsciSettingsEditor(
+      nullptr, [this] { return VariableSections(&Vars()); }, Time());
   // What the dialog does once it is up, run from inside its own loop.
   const auto whenOpen = [](std::function<void(TOsciSetView&)> act) {
     QTimer::singleShot(0, [act] {
