@@ -65,6 +65,14 @@ std::string TOsciSetViewModel::Text(TEditKind kind, int index) const {
   return sltext::FormatGeneral(kind == ekAxisOffset ? axis.Offset : axis.DivWidth);
 }
 
+bool TOsciSetViewModel::Editable(TEditKind kind, int index) const {
+  if (kind == ekPretValue) return general_.Pretrigger;
+  if (kind == ekDelValue) return general_.Delay;
+  if (kind == ekLevel)
+    return TriggerEnabled(index) && !IsBitTrigger(index) && !general_.Triggers[index].VarName.empty();
+  return true;
+}
+
 bool TOsciSetViewModel::SetText(TEditKind kind, int index, const std::string& text) {
   if (text == Text(kind, index)) return true;
   std::string refused;
@@ -85,7 +93,7 @@ bool TOsciSetViewModel::SetText(TEditKind kind, int index, const std::string& te
 }
 
 std::string TOsciSetViewModel::SetLevel(int index, const std::string& text) {
-  if (!TriggerEnabled(index) || IsBitTrigger(index)) return {};
+  if (!Editable(ekLevel, index)) return {};
   TTriggerSettings& trigger = general_.Triggers[index];
   const std::optional<double> level = ReadReal(text);
   if (!level) return "Level of trigger " + TriggerName(index) + ": '" + text + "' is not a number.";

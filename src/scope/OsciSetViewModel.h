@@ -76,6 +76,10 @@ class TOsciSetViewModel {
   // The field was left with text; false (and OnError) when refused. The
   // shown text itself changes nothing.
   bool SetText(TEditKind kind, int index, const std::string& text);
+  // Whether the field takes typing: the pretrigger and the delay while
+  // checked, a level while its trigger is on and compares a variable's
+  // number.
+  bool Editable(TEditKind kind, int index = 0) const;
   const std::vector<std::string>& TimeUnits() const { return timing_.UnitNames(); }
   const std::string& Unit(TUnitKind kind) const;
   void SetUnit(TUnitKind kind, const std::string& name);

@@ -139,6 +139,17 @@ TEST_F(SettingsDialog, PretriggerAndDelayAreCheckedAndTheDelayIsWholeBasePeriods
   }
 }
 
+TEST_F(SettingsDialog, CheckingPretriggerOrDelayOpensItsField) {
+  auto model = Open();
+  for (auto [flag, field] :
+       {std::pair{Model::flPretrigger, Model::ekPretValue}, std::pair{Model::flDelay, Model::ekDelValue}}) {
+    EXPECT_FALSE(model->Editable(field));
+    model->SetFlag(flag, true);
+    EXPECT_TRUE(model->Editable(field));
+  }
+  EXPECT_TRUE(model->General().Pretrigger && model->General().Delay);
+}
+
 TEST_F(SettingsDialog, TimesFollowTheirUnitsAndTheMessageUsesTheChosenOne) {
   general.RecTimeDispUnit = "furlongs";  // not offered: the first unit
   auto model = Open();
@@ -249,6 +260,8 @@ TEST_F(SettingsDialog, EventsFollowTheVariablesTypeAndTheLevelItsRange) {
   EXPECT_FALSE(model->ChooseEvent(0, "True"));
   EXPECT_EQ(errors.back(), "Trigger A: 'True' is no event of its variable.");
   EXPECT_EQ(model->LevelCaption(0), "Level");
+  EXPECT_TRUE(model->Editable(Model::ekLevel, 0));
+  EXPECT_FALSE(model->Editable(Model::ekLevel, 1)) << "trigger B has no variable to compare";
   EXPECT_EQ(model->LevelUnit(0), "rpm");
   EXPECT_TRUE(model->SetText(Model::ekLevel, 0, "12.5"));
   EXPECT_EQ(model->General().Triggers[0].Level, 12.5);
@@ -269,6 +282,7 @@ TEST_F(SettingsDialog, EventsFollowTheVariablesTypeAndTheLevelItsRange) {
   EXPECT_EQ(model->General().Triggers[0].TrigEvent, 0x10);
   EXPECT_TRUE(model->IsBitTrigger(0));
   EXPECT_EQ(model->LevelCaption(0), "Bit number");
+  EXPECT_FALSE(model->Editable(Model::ekLevel, 0));
   EXPECT_EQ(model->Text(Model::ekLevel, 0), "3");
   ASSERT_TRUE(model->ChooseEvent(0, "True"));
   EXPECT_EQ(model->General().Triggers[0].TrigEvent, 0x40);

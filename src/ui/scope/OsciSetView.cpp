@@ -269,17 +269,15 @@ void TOsciSetView::PaintSource(Model::TSource source) {
 
 void TOsciSetView::Paint() {
   painting_ = true;
-  for (auto& [edit, field] : edits_) ShowText(*edit, model_.Text(field.first, field.second));
+  for (auto& [edit, field] : edits_) {
+    ShowText(*edit, model_.Text(field.first, field.second));
+    edit->setEnabled(model_.Editable(field.first, field.second));
+  }
   for (int kind = 0; kind < static_cast<int>(units_.size()); ++kind)
     if (units_[kind] != nullptr)
       Show(*units_[kind], model_.TimeUnits(), model_.Unit(static_cast<Model::TUnitKind>(kind)));
   for (auto& [flag, box] : flags_) box->setChecked(model_.Flag(flag));
-  if (flags_.count(Model::flPretrigger) != 0) {
-    // Checking the box is what makes its value count.
-    Edit(Model::ekPretValue).setEnabled(model_.Flag(Model::flPretrigger));
-    Edit(Model::ekDelValue).setEnabled(model_.Flag(Model::flDelay));
-    units_[Model::ukDelay]->setEnabled(model_.Flag(Model::flDelay));
-  }
+  if (units_[Model::ukDelay] != nullptr) units_[Model::ukDelay]->setEnabled(model_.Editable(Model::ekDelValue));
   if (acqMode_ != nullptr) acqMode_->setCurrentIndex(model_.AcqMode());
   for (int c = 0; c < Model::kChannelGroups; ++c) {
     TSourceGroup& group = channels_[c];
@@ -300,7 +298,6 @@ void TOsciSetView::Paint() {
     Show(*group.event, model_.EventTexts(t), model_.EventText(t));
     group.levelCaption->setText(ToQt(model_.LevelCaption(t)));
     group.levelUnit->setText(ToQt(model_.LevelUnit(t)));
-    Edit(Model::ekLevel, t).setReadOnly(model_.IsBitTrigger(t));
   }
   for (int a = 0; a < Model::kAxes; ++a) {
     TAxisRow& row = axes_[a];
