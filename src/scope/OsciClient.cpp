@@ -9,10 +9,10 @@
 #include "scope/OsciRecording.h"
 #include "scope/OsciService.h"
 #include "scope/OsciTiming.h"
+#include "scope/OsciVarSources.h"
 #include "script/SLDictionary.h"
 #include "variables/DirItem.h"
 #include "variables/VarItem.h"
-#include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 
 namespace {
@@ -24,13 +24,11 @@ void TakeVariable(const TVariableService* variables, TVarSource& source) {
   TDirItem* dir = variables->FindDir(source.DirName);
   TVarItem* var = dir != nullptr ? dir->FindVar(source.VarName) : nullptr;
   if (var == nullptr || var->Has(varflags::kDeleted)) return;
-  source.VarRamAddr = var->Address();
-  source.VarScale = var->EffectiveScale();
-  source.VarOffset = var->EffectiveOffset();
-  source.VarUnit = var->EffectiveUnit();
-  source.VarType = TVariableManager::TypeCodeOf(var->TypeName());
-  source.BitValue = var->Bit();
-  source.VarSize = static_cast<uint8_t>(var->DataSize());
+  // The names stay as the setting spells them.
+  TVarSource found = SourceOf(*dir, *var);
+  found.DirName = source.DirName;
+  found.VarName = source.VarName;
+  source = found;
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ TOsciTiming ComputeTiming(const TGeneralSettings& s, double base) {
   if (t.SamplePeriod <= 0) return t;
   if (s.Pretrigger) t.PretriggerTime = t.SamplePeriod * std::nearbyint(s.PretValue * s.NrOfSamples / 100.0);
   if (s.Delay) t.DelayTime = std::nearbyint(s.DelValue / t.SamplePeriod) * t.SamplePeriod;
-  t.DelaySamples = static_cast<int64_t>(std::nearbyint((t.DelayTime - t.PretriggerTime) / t.SamplePeriod));
+  // A delay typed in hours must not overflow the count; what the recorder
+  // cannot take is refused by the settings dialog, not wrapped here.
+  const double samples = std::nearbyint((t.DelayTime - t.PretriggerTime) / t.SamplePeriod);
+  t.DelaySamples = std::isnan(samples) ? 0 : static_cast<int64_t>(std::clamp(samples, -1e18, 1e18));
   return t;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/QtColor.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -75,11 +76,7 @@ QFont TScrLogForm::ToQFont(const TLogMemoFont& font) {
   return result;
 }
 
-QColor TScrLogForm::ToQColor(int64_t color) const {
-  if (color < 0 || color > 0xFFFFFF) return palette().color(QPalette::Text);
-  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                static_cast<int>((color >> 16) & 0xFF));
-}
+QColor TScrLogForm::ToQColor(int64_t color) const { return ColorOf(color, palette().color(QPalette::Text)); }
 
 QTextCharFormat TScrLogForm::FormatOf(const TLogMemoFont& font) const {
   QTextCharFormat format;

@@ -1,0 +1,49 @@
+#include "scope/OsciNumberText.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "script/NumberText.h"
+
+namespace {
+
+std::string_view Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const size_t last = text.find_last_not_of(" \t");
+  return std::string_view(text).substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string TimeText(double value) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.8f", value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
+}
+
+std::string G8Text(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%0.8g", value);
+  return buffer;
+}
+
+std::optional<double> ReadReal(const std::string& text) {
+  const sltext::RealParse parsed = sltext::ParseReal(Trimmed(text));
+  if (parsed.status != sltext::ParseStatus::kOk) return std::nullopt;
+  return parsed.value;
+}
+
+std::optional<int64_t> ReadWhole(const std::string& text) {
+  const std::string_view trimmed = Trimmed(text);
+  // Decimal only: "$10" is no number of samples.
+  if (trimmed.find('$') != std::string_view::npos) return std::nullopt;
+  const sltext::IntegerParse parsed = sltext::ParseInteger(trimmed);
+  if (parsed.status != sltext::ParseStatus::kOk) return std::nullopt;
+  return parsed.value;
+}
