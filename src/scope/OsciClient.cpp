@@ -9,28 +9,14 @@
 #include "scope/OsciRecording.h"
 #include "scope/OsciService.h"
 #include "scope/OsciTiming.h"
+#include "scope/OsciVariables.h"
 #include "script/SLDictionary.h"
-#include "variables/DirItem.h"
-#include "variables/VarItem.h"
-#include "variables/VariableManager.h"
-#include "variables/VariableService.h"
 
 namespace {
 
-// The variable's address, scaling and type as the recorder needs them;
-// nothing when the source names no variable of the service.
+// Nothing changes when the source names no variable of the service.
 void TakeVariable(const TVariableService* variables, TVarSource& source) {
-  if (variables == nullptr || source.VarName.empty()) return;
-  TDirItem* dir = variables->FindDir(source.DirName);
-  TVarItem* var = dir != nullptr ? dir->FindVar(source.VarName) : nullptr;
-  if (var == nullptr || var->Has(varflags::kDeleted)) return;
-  source.VarRamAddr = var->Address();
-  source.VarScale = var->EffectiveScale();
-  source.VarOffset = var->EffectiveOffset();
-  source.VarUnit = var->EffectiveUnit();
-  source.VarType = TVariableManager::TypeCodeOf(var->TypeName());
-  source.BitValue = var->Bit();
-  source.VarSize = static_cast<uint8_t>(var->DataSize());
+  if (std::optional<TVarSource> now = CurrentSource(variables, source)) source = *now;
 }
 
 }  // namespace
@@ -48,6 +34,10 @@ TOsciClient::TOsciClient(std::string name) : Name(std::move(name)) {
 }
 
 TOsciClient::~TOsciClient() {
+  // Nobody hears of a setting that is going.
+  OnChange = nullptr;
+  OnStatus = nullptr;
+  OnRunEvent = nullptr;
   task_.reset();
   if (service_ != nullptr) {
     try {
@@ -106,6 +96,10 @@ void TOsciClient::Release() {
   if (service_ == nullptr) throw Exception(std::string(ClassName()) + ".Request: not connected");
   if (service_->CurrentClient() != this) throw Exception(std::string(ClassName()) + ".Release: not current client");
   service_->ClientRelease(*this);
+}
+
+bool TOsciClient::Busy() const {
+  return requested_ || waiting_ || runState_ != rsIdle || (service_ != nullptr && service_->CurrentClient() == this);
 }
 
 void TOsciClient::Apply() {
