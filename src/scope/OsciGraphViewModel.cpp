@@ -37,6 +37,8 @@ bool EndsWithCsv(const std::string& name) {
 TOsciGraphViewModel::TOsciGraphViewModel(TOsciService& service, TOsciClient& client)
     : service_(service), client_(client) {
   osciClient_.OnUpdate = [this](TServiceClient&) {
+    // A setting removed while the tree still holds its view is not drawn.
+    if (!ClientAlive()) return;
     Changed();
     StateChanged();
   };
@@ -126,7 +128,7 @@ bool TOsciGraphViewModel::Enabled(TOsciGraphAction action) const {
 }
 
 void TOsciGraphViewModel::Execute(TOsciGraphAction action) {
-  if (!Enabled(action)) return;
+  if (!ClientAlive() || !Enabled(action)) return;
   try {
     switch (action) {
       case TOsciGraphAction::Run:

@@ -79,7 +79,8 @@ TEST_F(GraphWindow, TheButtonStartsAndAbortsASingleShotAndStopsAContinuousRecord
   // Aborted while it waits for a trigger that never comes.
   ASSERT_EQ(sim.Control("scope-next never=1"), "OK");
   view.Execute(TOsciGraphAction::Run);
-  ASSERT_TRUE(PumpUntil([&] { return Osci().Protocol() == TOsciService::psIdle && once.RunState() == TOsciClient::rsRunning; }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return Osci().Protocol() == TOsciService::psIdle && once.RunState() == TOsciClient::rsRunning; }, 5000));
   EXPECT_EQ(view.RunHint(), "Abort");
   view.Execute(TOsciGraphAction::Run);
   ASSERT_TRUE(Idle(once));

@@ -4,9 +4,10 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "ui/ListActions.h"
+#include "ui/QtMessageBox.h"
 #include "ui/QtText.h"
 #include "ui/tree/TreeAppWindow.h"
 
@@ -35,13 +36,13 @@ TOsciItemsViewForm::TOsciItemsViewForm()
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   list_->installEventFilter(this);
 
-  add_ = MakeAction(QStringLiteral("Add Item"), QKeySequence(Qt::Key_Insert), TOsciItemsAction::Add);
+  add_ = MakeAction(QStringLiteral("Add Item"), {QKeySequence(Qt::Key_Insert)}, TOsciItemsAction::Add);
   add_->setToolTip(QStringLiteral("Add Oscilloscope"));
   add_->setStatusTip(QStringLiteral("Add Oscilloscope"));
-  remove_ = MakeAction(QStringLiteral("Remove Item "), QKeySequence(Qt::Key_Delete), TOsciItemsAction::Remove);
-  rename_ = MakeAction(QStringLiteral("Edit Properties"), QKeySequence(), TOsciItemsAction::Rename);
-  select_ = MakeAction(QStringLiteral("Select "), QKeySequence(Qt::Key_Return), TOsciItemsAction::Select);
-  select_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  remove_ = MakeAction(QStringLiteral("Remove Item "), {QKeySequence(Qt::Key_Delete)}, TOsciItemsAction::Remove);
+  rename_ = MakeAction(QStringLiteral("Edit Properties"), {}, TOsciItemsAction::Rename);
+  select_ = MakeAction(QStringLiteral("Select "), {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                       TOsciItemsAction::Select);
 
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionToModel(); });
   connect(list_, &QTreeWidget::currentItemChanged, this, [this] { SelectionToModel(); });
@@ -55,33 +56,18 @@ TOsciItemsViewForm::TOsciItemsViewForm()
 
 TOsciItemsViewForm::~TOsciItemsViewForm() = default;
 
-QAction* TOsciItemsViewForm::MakeAction(const QString& text, const QKeySequence& key, TOsciItemsAction action) {
-  auto* qaction = new QAction(text, list_);
-  if (!key.isEmpty()) qaction->setShortcut(key);
-  // The keys belong to the list: the tree beside it keeps its own.
-  qaction->setShortcutContext(Qt::WidgetShortcut);
-  list_->addAction(qaction);
-  tools_->addAction(qaction);
+QAction* TOsciItemsViewForm::MakeAction(const QString& text, const QList<QKeySequence>& keys,
+                                        TOsciItemsAction action) {
+  QAction* qaction = AddListAction(*list_, *tools_, text, keys);
   connect(qaction, &QAction::triggered, this, [this, action] {
     if (model_ != nullptr) model_->Execute(action);
   });
   return qaction;
 }
 
-// The keys reach the actions also where no shortcut map runs (a key sent
-// to the list itself); a disabled action ignores its key either way.
 bool TOsciItemsViewForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    QAction* action = key == Qt::Key_Insert                             ? add_
-                      : key == Qt::Key_Delete                           ? remove_
-                      : key == Qt::Key_Return || key == Qt::Key_Enter ? select_
-                                                                        : nullptr;
-    if (action != nullptr) {
-      action->trigger();
-      return true;
-    }
-  }
+  const bool key = watched == list_ && event->type() == QEvent::KeyPress;
+  if (key && TriggerListKey(*list_, *static_cast<QKeyEvent*>(event))) return true;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -154,12 +140,7 @@ std::optional<std::string> TOsciItemsViewForm::AskName(const std::string& title,
   return FromQt(name);
 }
 
-// Not modal: a refusal comes from inside a turn of the scheduler.
-void TOsciItemsViewForm::ShowError(const std::string& text) {
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Dravoneth"), ToQt(text), QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->show();
-}
+void TOsciItemsViewForm::ShowError(const std::string& text) { ShowMessageBox(this, QMessageBox::Warning, text); }
 
 void InstallQtOsciItemsViews() {
   TOsciItemsViewFactory::SetFormMaker([]() -> std::unique_ptr<IOsciItemsViewForm> {

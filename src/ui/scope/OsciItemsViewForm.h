@@ -41,7 +41,7 @@ class TOsciItemsViewForm final : public QWidget, public IOsciItemsViewForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QAction* MakeAction(const QString& text, const QKeySequence& key, TOsciItemsAction action);
+  QAction* MakeAction(const QString& text, const QList<QKeySequence>& keys, TOsciItemsAction action);
   void Paint();
   void UpdateActions();
   void SelectionToModel();
