@@ -9,6 +9,8 @@
 #include "scope/OsciFit.h"
 #include "scope/OsciPrintout.h"
 #include "scope/OsciTimeText.h"
+#include "script/ObjectText.h"
+#include "script/SLDictionary.h"
 #include "units/UnitManager.h"
 
 namespace {
@@ -92,39 +94,15 @@ TEST(OsciPrintout, TheSummaryListsTimingChannelsAndTriggers) {
   time.AddDisplayUnit(TDisplayUnit("s", 0, 1, "SI"));
   time.AddDisplayUnit(TDisplayUnit("ms", 0, 1000, "Metric"));
   TGeneralSettings settings;
-  settings.RecTime = 0.099;
-  settings.RecTimeDispUnit = "ms";
-  settings.Pretrigger = true;
-  settings.PretValue = 20;
-  settings.Delay = true;
-  settings.DelValue = 0.005;
-  settings.DelTimeDispUnit = "ms";
-  settings.TrigCond = tcTrigAOrB;
-  settings.Channels.resize(4);
-  settings.Channels[0].ChannelOn = true;
-  settings.Channels[0].DirName = "Motion";
-  settings.Channels[0].VarName = "ActTick";
-  settings.Channels[2].ChannelOn = true;
-  settings.Channels[2].DirName = "Motion";
-  settings.Channels[2].VarName = "ActSpeed";
-  settings.Channels[3].DirName = "Motion";
-  settings.Channels[3].VarName = "Off";
-  settings.Triggers.resize(2);
-  TTriggerSettings& a = settings.Triggers[0];
-  a.TriggerOn = true;
-  a.DirName = "Motion";
-  a.VarName = "ActSpeed";
-  a.VarType = 1;
-  a.TrigEvent = 0x08;
-  a.Level = 100.5;
-  a.VarUnit = "rpm";
-  TTriggerSettings& b = settings.Triggers[1];
-  b.TriggerOn = true;
-  b.DirName = "Status";
-  b.VarName = "Flags";
-  b.VarType = 7;
-  b.TrigEvent = 0x40;
-  b.BitValue = 3;
+  TSLRef<TSLObject> record(TSLObjectText().TextToObject(
+      "[D /RecTime 0.099 /RecTimeDispUnit 'ms' /Pretrigger #1 /PretValue 20 /Delay #1 /DelValue 0.005"
+      " /DelTimeDispUnit 'ms' /TrigCond 'TrigAOrB' /Channels [A"
+      "   [D /ChannelOn #1 /DirName 'Motion' /VarName 'ActTick' ] [D ]"
+      "   [D /ChannelOn #1 /DirName 'Motion' /VarName 'ActSpeed' ] [D /DirName 'Motion' /VarName 'Off' ] ]"
+      " /Triggers [A"
+      "   [D /TriggerOn #1 /DirName 'Motion' /VarName 'ActSpeed' /VarType 1 /TrigEvent 8 /Level 100.5 /VarUnit 'rpm' ]"
+      "   [D /TriggerOn #1 /DirName 'Status' /VarName 'Flags' /VarType 7 /TrigEvent 64 /BitValue 3 ] ] ]"));
+  settings.Load(dynamic_cast<TSLDictionary&>(*record));
   TDisplaySettings display;
   display.Channels[2].Color = 0x0000FF;
 
