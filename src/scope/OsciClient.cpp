@@ -11,24 +11,12 @@
 #include "scope/OsciTiming.h"
 #include "scope/OsciVarSources.h"
 #include "script/SLDictionary.h"
-#include "variables/DirItem.h"
-#include "variables/VarItem.h"
-#include "variables/VariableService.h"
 
 namespace {
 
-// The variable's address, scaling and type as the recorder needs them;
-// nothing when the source names no variable of the service.
+// Nothing changes when the source names no variable of the service.
 void TakeVariable(const TVariableService* variables, TVarSource& source) {
-  if (variables == nullptr || source.VarName.empty()) return;
-  TDirItem* dir = variables->FindDir(source.DirName);
-  TVarItem* var = dir != nullptr ? dir->FindVar(source.VarName) : nullptr;
-  if (var == nullptr || var->Has(varflags::kDeleted)) return;
-  // The names stay as the setting spells them.
-  TVarSource found = SourceOf(*dir, *var);
-  found.DirName = source.DirName;
-  found.VarName = source.VarName;
-  source = found;
+  if (std::optional<TVarSource> now = CurrentSource(variables, source)) source = *now;
 }
 
 }  // namespace
@@ -46,6 +34,10 @@ TOsciClient::TOsciClient(std::string name) : Name(std::move(name)) {
 }
 
 TOsciClient::~TOsciClient() {
+  // Nobody hears of a setting that is going.
+  OnChange = nullptr;
+  OnStatus = nullptr;
+  OnRunEvent = nullptr;
   task_.reset();
   if (service_ != nullptr) {
     try {
@@ -104,6 +96,10 @@ void TOsciClient::Release() {
   if (service_ == nullptr) throw Exception(std::string(ClassName()) + ".Request: not connected");
   if (service_->CurrentClient() != this) throw Exception(std::string(ClassName()) + ".Release: not current client");
   service_->ClientRelease(*this);
+}
+
+bool TOsciClient::Busy() const {
+  return requested_ || waiting_ || runState_ != rsIdle || (service_ != nullptr && service_->CurrentClient() == this);
 }
 
 void TOsciClient::Apply() {

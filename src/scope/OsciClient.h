@@ -61,6 +61,8 @@ class TOsciClient {
   TOsciService* Service() const { return service_; }
   bool Requested() const { return requested_; }
   uint8_t RunState() const { return runState_; }
+  // Waiting for the recorder or recording: the setting must stay as it is.
+  bool Busy() const;
 
   std::string Name;
   TGeneralSettings User;

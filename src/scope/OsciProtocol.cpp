@@ -116,7 +116,8 @@ void TOsciService::Step() {
       case psSamples:
         return Send(recorder::kSetting, recorder::Samples(settings->NrOfSamples));
       case psMode:
-        continuous_ = settings->AcqMode == amContinuous;
+        // A stop that came before this step still makes this recording the last.
+        continuous_ = settings->AcqMode == amContinuous && current_->RunState() != TOsciClient::rsLastRecording;
         step_ = 0;
         return Send(recorder::kSetting, recorder::Mode(settings->TrigCond));
       case psTriggers:
@@ -301,18 +302,19 @@ void TOsciService::UploadChannel() {
     client.HasData = true;
     client.NewData = true;
     const bool last = !continuous_ || stopRequested_;
-    if (last) client.runState_ = TOsciClient::rsIdle;
-    client.RunEvent(TOsciClient::reUploaded);
-    ReleaseLock();
+    // The recorder is free before the setting hears of its data: what it
+    // does then (a new start) finds it so.
     if (last) {
-      client.Status("Ready");
+      client.runState_ = TOsciClient::rsIdle;
       current_ = nullptr;
       client.signal_.SetState(false);
       protocol_ = psIdle;
     } else {
-      client.Status("Waiting for trigger");
       protocol_ = psArm;
     }
+    client.RunEvent(TOsciClient::reUploaded);
+    ReleaseLock();
+    client.Status(last ? "Ready" : "Waiting for trigger");
     step_ = 0;
     Wake();
     return;

@@ -107,6 +107,7 @@ void TOsciService::Startup(bool& wait) {
     return;
   }
   item_ = &AddServiceItem("Oscilloscope", TModelData(this), kImageIndex);
+  if (manager_ != nullptr) item_->SetViewFactory(manager_->ItemsViewFactory);
   starting_ = true;
   protocol_ = psOpen;
   task_ = MakeTask(Device().Manager().Scheduler());
@@ -185,6 +186,7 @@ TOsciClient& TOsciService::AddSetting(const std::string& name, const TSLDictiona
     item = &item_->Manager().CreateItem(TModelData(&added));
     item->SetCaption(unique);
     item->SetImageIndex(kImageIndex);
+    if (manager_ != nullptr) item->SetViewFactory(manager_->GraphViewFactory);
     item_->AddChild(*item);
   }
   settingItems_.push_back(item);
@@ -226,6 +228,11 @@ TOsciClient& TOsciService::Setting(int index) const {
   return *settings_[static_cast<size_t>(index)];
 }
 
+TModelItem* TOsciService::SettingItem(int index) const {
+  Setting(index);
+  return settingItems_[static_cast<size_t>(index)];
+}
+
 // --- Clients.
 
 void TOsciService::ClientConnect(TOsciClient& client) {
@@ -245,6 +252,8 @@ void TOsciService::ClientRelease(TOsciClient& client) {
   client.signal_.SetState(false);
   current_ = nullptr;
   Wake();
+  // Its windows learn that the recorder is free again.
+  if (client.OnChange) client.OnChange(client);
 }
 
 void TOsciService::ClientRequested() {

@@ -59,6 +59,9 @@ class TOsciService : public TDeviceService {
   int IndexOfSetting(std::string_view name) const;
   int SettingCount() const { return static_cast<int>(settings_.size()); }
   TOsciClient& Setting(int index) const;
+  // The setting's node in the module tree; nullptr while the service has
+  // no node.
+  TModelItem* SettingItem(int index) const;
 
   // --- For TOsciClient.
   void ClientConnect(TOsciClient& client);
@@ -82,6 +85,7 @@ class TOsciService : public TDeviceService {
   bool Continuous() const { return continuous_; }
 
   TServiceProvider& Provider() { return provider_; }
+  TOsciManager* Manager() const { return manager_; }
   TVariableService* Variables() const { return variables_; }
   TStatusService* Status() const { return status_; }
   TModelItem* Item() const { return item_; }

@@ -17,23 +17,15 @@
 #include <vector>
 
 #include "scope/OsciSettings.h"
+#include "scope/OsciSettingsEditor.h"
 #include "scope/OsciTimingEditor.h"
 #include "scope/OsciVarSources.h"
 
 class TBaseUnit;
 
-enum TOsciSetPage : uint8_t { opGeneral = 1, opTrigger = 2, opAdvanced = 4, opDisplay = 8 };
-// "Oscilloscope Settings " and "Display Settings" of the graph window.
-constexpr uint8_t kRecordingPages = opGeneral | opTrigger | opAdvanced;
-constexpr uint8_t kDisplayPages = opDisplay;
-
-// How the graph window opens the dialog: on the setting's copies, true on
-// OK with the edited settings in them, false (and both untouched) on Cancel.
-using TOsciSettingsEditor = std::function<bool(TGeneralSettings& general, TDisplaySettings& display, uint8_t pages)>;
-
 class TOsciSetViewModel {
  public:
-  static constexpr const char* kCaption = "Oscilloscope Settings";
+  static constexpr const char* kCaption = kOsciSettingsCaption;
   static constexpr int kChannelGroups = TDisplaySettings::kChannels;
   // "Condition A" and "Condition B".
   static constexpr int kTriggerGroups = 2;

@@ -19,6 +19,22 @@ TVarSource SourceOf(const TDirItem& dir, const TVarItem& var) {
   return source;
 }
 
+std::optional<TVarSource> CurrentSource(const TVariableService* variables, const TVarSource& source) {
+  if (variables == nullptr || source.VarName.empty()) return std::nullopt;
+  TDirItem* dir = variables->FindDir(source.DirName);
+  TVarItem* var = dir != nullptr ? dir->FindVar(source.VarName) : nullptr;
+  if (var == nullptr || var->Has(varflags::kDeleted)) return std::nullopt;
+  TVarSource now = SourceOf(*dir, *var);
+  now.DirName = source.DirName;
+  now.VarName = source.VarName;
+  return now;
+}
+
+bool SameVariable(const TVarSource& a, const TVarSource& b) {
+  return a.VarRamAddr == b.VarRamAddr && a.VarScale == b.VarScale && a.VarOffset == b.VarOffset &&
+         a.VarUnit == b.VarUnit && a.VarType == b.VarType;
+}
+
 const TVarSource* TVarSection::Find(const std::string& varName) const {
   for (const TVarSource& var : Vars)
     if (var.VarName == varName) return &var;

@@ -4,6 +4,7 @@
 // setting completes its sources from the variable service with them, and
 // the settings dialog lists a snapshot of every section, so the service may
 // rebuild its sections while the dialog is open.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ class TVariableService;
 
 // The source of var in section dir, named by both.
 TVarSource SourceOf(const TDirItem& dir, const TVarItem& var);
+
+// What the variable service holds now for a source chosen by section and
+// variable name, the names kept as the source spells them; nullopt when no
+// such variable exists (or none is named).
+std::optional<TVarSource> CurrentSource(const TVariableService* variables, const TVarSource& source);
+
+// The fields the recorder depends on (address, Scale, Offset, unit, type)
+// agree.
+bool SameVariable(const TVarSource& a, const TVarSource& b);
 
 struct TVarSection {
   std::string Name;

@@ -5,9 +5,12 @@
 #include "app/log/DebugLog.h"
 #include "app/registry/ProgramRegistry.h"
 #include "devices/DeviceManager.h"
+#include "scope/OsciGraphAppView.h"
+#include "scope/OsciItemsAppView.h"
 #include "scope/OsciManager.h"
 #include "scope/OsciService.h"
 #include "script/SLDictionary.h"
+#include "units/UnitManager.h"
 
 TOsciSubsystem::TOsciSubsystem() = default;
 
@@ -29,6 +32,16 @@ void TOsciSubsystem::Install(TProgramContext& program) {
       DebugWarning(std::string("Oscilloscope: ") + e.what());
     }
   }
+  const TProgramServices* services = &program.services;
+  manager_->TimeUnits = [services]() -> const TBaseUnit* {
+    const TUnitManager* units = services->Find<TUnitManager>();
+    return units != nullptr ? units->FindBaseUnit("Time") : nullptr;
+  };
+  itemsViewFactory_ = std::make_unique<TOsciItemsViewFactory>();
+  graphViewFactory_ = std::make_unique<TOsciGraphViewFactory>();
+  // Without windows there is nothing to open a view in.
+  if (TOsciItemsViewFactory::HasFormMaker()) manager_->ItemsViewFactory = itemsViewFactory_.get();
+  if (TOsciGraphViewFactory::HasFormMaker()) manager_->GraphViewFactory = graphViewFactory_.get();
   SetProgramOsciManager(manager_.get());
   Provide(program, manager_.get());
 }

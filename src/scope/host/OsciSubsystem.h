@@ -1,11 +1,15 @@
 #pragma once
 // The oscilloscope as the program installs it: the "OsciService" device
-// service class and the oscilloscope manager with the default settings of
-// the program registry's "Oscilloscope" directory.
+// service class, the oscilloscope manager with the default settings of
+// the program registry's "Oscilloscope" directory, and the factories of the
+// views the module tree window opens: the recording list for a service, a
+// setting's graph window.
 #include <memory>
 
 #include "app/install/Subsystem.h"
 
+class TOsciGraphViewFactory;
+class TOsciItemsViewFactory;
 class TOsciManager;
 
 class TOsciSubsystem final : public TSubsystem {
@@ -17,4 +21,6 @@ class TOsciSubsystem final : public TSubsystem {
 
  private:
   std::unique_ptr<TOsciManager> manager_;
+  std::unique_ptr<TOsciItemsViewFactory> itemsViewFactory_;
+  std::unique_ptr<TOsciGraphViewFactory> graphViewFactory_;
 };

@@ -10,6 +10,7 @@
 #include "platform/TerminationSignals.h"
 #include "ui/params/ParAppViewForm.h"
 #include "ui/print/QtPrintTarget.h"
+#include "ui/scope/OsciItemsViewForm.h"
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
 #include "ui/shell/QtScriptDialogs.h"
@@ -84,9 +85,11 @@ int TQtProgram::Run() {
   InstallQtParameterViews();
   InstallQtVariableDirViews();
   InstallQtVariableViews();
+  InstallQtOsciItemsViews();
   InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
   RemoveQtScriptPrinter();
+  RemoveQtOsciItemsViews();
   RemoveQtVariableViews();
   RemoveQtVariableDirViews();
   RemoveQtParameterViews();
@@ -105,6 +108,7 @@ void TQtProgram::Start() {
   InstallQtParameterViews();
   InstallQtVariableDirViews();
   InstallQtVariableViews();
+  InstallQtOsciItemsViews();
   InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);

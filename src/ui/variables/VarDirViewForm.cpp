@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "ui/ListActions.h"
+#include "ui/QtMessageBox.h"
 #include "ui/QtText.h"
 #include "ui/tree/TreeAppWindow.h"
 
@@ -36,10 +38,10 @@ TVarDirViewForm::TVarDirViewForm()
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   list_->installEventFilter(this);
 
-  add_ = MakeAction(QStringLiteral("Add Section"), QKeySequence(Qt::Key_Insert), TVarDirAction::Add);
-  delete_ = MakeAction(QStringLiteral("Delete Section"), QKeySequence(Qt::Key_Delete), TVarDirAction::Delete);
-  select_ = MakeAction(QStringLiteral("Select"), QKeySequence(Qt::Key_Return), TVarDirAction::Select);
-  select_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  add_ = MakeAction(QStringLiteral("Add Section"), {QKeySequence(Qt::Key_Insert)}, TVarDirAction::Add);
+  delete_ = MakeAction(QStringLiteral("Delete Section"), {QKeySequence(Qt::Key_Delete)}, TVarDirAction::Delete);
+  select_ = MakeAction(QStringLiteral("Select"), {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                       TVarDirAction::Select);
 
   connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (model_ == nullptr || painting_) return;
@@ -54,33 +56,17 @@ TVarDirViewForm::TVarDirViewForm()
 
 TVarDirViewForm::~TVarDirViewForm() = default;
 
-QAction* TVarDirViewForm::MakeAction(const QString& text, const QKeySequence& key, TVarDirAction action) {
-  auto* qaction = new QAction(text, list_);
-  qaction->setShortcut(key);
-  // The keys belong to the list: the tree beside it keeps its own.
-  qaction->setShortcutContext(Qt::WidgetShortcut);
-  list_->addAction(qaction);
-  tools_->addAction(qaction);
+QAction* TVarDirViewForm::MakeAction(const QString& text, const QList<QKeySequence>& keys, TVarDirAction action) {
+  QAction* qaction = AddListAction(*list_, *tools_, text, keys);
   connect(qaction, &QAction::triggered, this, [this, action] {
     if (model_ != nullptr) model_->Execute(action);
   });
   return qaction;
 }
 
-// The keys reach the actions also where no shortcut map runs (a key sent
-// to the list itself); a disabled action ignores its key either way.
 bool TVarDirViewForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    QAction* action = key == Qt::Key_Insert                             ? add_
-                      : key == Qt::Key_Delete                           ? delete_
-                      : key == Qt::Key_Return || key == Qt::Key_Enter ? select_
-                                                                        : nullptr;
-    if (action != nullptr) {
-      action->trigger();
-      return true;
-    }
-  }
+  const bool key = watched == list_ && event->type() == QEvent::KeyPress;
+  if (key && TriggerListKey(*list_, *static_cast<QKeyEvent*>(event))) return true;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -136,12 +122,7 @@ std::optional<std::string> TVarDirViewForm::AskName(const std::string& title, co
   return FromQt(name);
 }
 
-// Not modal: a job's failure comes from inside a turn of the scheduler.
-void TVarDirViewForm::ShowError(const std::string& text) {
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Dravoneth"), ToQt(text), QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->show();
-}
+void TVarDirViewForm::ShowError(const std::string& text) { ShowMessageBox(this, QMessageBox::Warning, text); }
 
 void InstallQtVariableDirViews() {
   TVarDirViewFactory::SetFormMaker([]() -> std::unique_ptr<IVarDirViewForm> {

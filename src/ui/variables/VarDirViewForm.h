@@ -5,7 +5,6 @@
 // TVarDirViewModel holds and forwards keys and clicks.
 #include <QAction>
 #include <QLabel>
-#include <QMessageBox>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWidget>
@@ -40,7 +39,7 @@ class TVarDirViewForm final : public QWidget, public IVarDirViewForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QAction* MakeAction(const QString& text, const QKeySequence& key, TVarDirAction action);
+  QAction* MakeAction(const QString& text, const QList<QKeySequence>& keys, TVarDirAction action);
   void Paint();
   void UpdateActions();
   std::optional<std::string> AskName(const std::string& title, const std::string& prompt);
