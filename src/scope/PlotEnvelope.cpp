@@ -52,13 +52,13 @@ void AppendGraphPoints(const std::vector<double>& values, double first, double p
       low = v < low ? v : low;
       high = v > high ? v : high;
     }
+    // Entered at the end nearer to where the line stands, so the joins
+    // stay short and each run is painted once.
     const double x = c + 0.5;
-    const double firstValue = values[static_cast<size_t>(start)];
-    const double lastValue = values[static_cast<size_t>(end - 1)];
-    points.push_back({x, vertical(firstValue)});
-    if (low != firstValue) points.push_back({x, vertical(low)});
-    if (high != low) points.push_back({x, vertical(high)});
-    if (lastValue != high) points.push_back({x, vertical(lastValue)});
+    const double lowY = vertical(low), highY = vertical(high);
+    const bool lowFirst = points.empty() || std::abs(points.back().Y - lowY) <= std::abs(points.back().Y - highY);
+    points.push_back({x, lowFirst ? lowY : highY});
+    if (high != low) points.push_back({x, lowFirst ? highY : lowY});
     start = end;
   }
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The pixel polyline of a graph of evenly spaced samples. Where a pixel
 // column holds more than two samples it is drawn as that column's
-// envelope: a vertical run through the column's first, lowest, highest and
-// last samples, joined to its neighbours by the real step between the
-// columns, so the picture is the one every sample would give, from about
-// four points per column. Only the samples inside the plot area (and one
-// either side, for the lines that leave it) are read.
+// envelope: a vertical run from its lowest to its highest sample, joined
+// to its neighbours, two points a column however many samples it holds.
+// Painting, not reading, is what a redraw spends its time on, so each run
+// is painted once. Only the samples inside the plot area (and one either
+// side, for the lines that leave it) are read.
 #include <vector>
 
 #include "app/print/PrintDrawing.h"

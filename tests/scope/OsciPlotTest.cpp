@@ -123,7 +123,7 @@ TEST(PlotEnvelope, EachColumnSpansExactlyItsSamples) {
       if (p.X >= area.X && p.X < area.Right()) widen(drawn, std::floor(p.X), p.Y);
     }
     EXPECT_EQ(drawn, expected) << c.name;
-    EXPECT_LE(points.size(), 4 * (area.Width + 4)) << c.name;
+    EXPECT_LE(points.size(), 2 * (area.Width + 2)) << c.name;
   }
 }
 
