@@ -12,9 +12,6 @@ namespace {
 // Left drags shorter than this are clicks; a cursor is caught this close.
 constexpr double kMinZoomPixels = 3.0;
 constexpr double kCursorCatch = 4.0;
-// A label column: this many characters of this width per text height.
-constexpr double kLabelChars = 8.0;
-constexpr double kCharWidth = 0.6;
 
 bool Positive(double v) { return v > 0 && std::isfinite(v); }
 
@@ -34,8 +31,16 @@ void TOsciPlot::Refresh() {
   problem_.clear();
   const std::string& unit = client_.Display.AxisX.DispUnit;
   timeUnit_ = resolveTimeUnit_ ? resolveTimeUnit_(unit) : nullptr;
+  const auto problem = [this](const std::string& text) { problem_ += (problem_.empty() ? "" : "; ") + text; };
   if (timeUnit_ == nullptr && !unit.empty() && unit != "s")
-    problem_ = "unknown time unit '" + unit + "'; the x axis shows seconds";
+    problem("unknown time unit '" + unit + "'; the x axis shows seconds");
+  // AxisX and AxisY show 1 in place of a width that is no width at all.
+  const auto checkWidth = [&](const TAxisDisplayInfo& info, const std::string& axis) {
+    if (!Positive(info.DivWidth))
+      problem("the " + axis + " axis's division width " + AxisLabel(info.DivWidth, 0) + " is not positive; 1 is shown");
+  };
+  checkWidth(client_.Display.AxisX, "x");
+  for (int g = 0; g < kGraphs; ++g) checkWidth(client_.Display.Channels[static_cast<size_t>(g)], "Y" + std::to_string(g + 1));
   for (int g = 0; g < kGraphs; ++g) {
     if (g < static_cast<int>(client_.Channels.size()) && client_.Channels[static_cast<size_t>(g)].Enabled)
       viewers_[static_cast<size_t>(g)].Load(client_.Channels[static_cast<size_t>(g)], timeUnit_);

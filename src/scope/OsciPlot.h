@@ -65,7 +65,8 @@ class TOsciPlot {
   // recording, an import or changed settings. Zoom and pan need no refresh.
   void Refresh();
   // Empty, or why part of the plot is not as set ("unknown time unit 'x';
-  // the x axis shows seconds"), for the window's status line.
+  // the x axis shows seconds", a division width that is not positive), for
+  // the window's status line.
   const std::string& Problem() const { return problem_; }
 
   TPlotAxis AxisX() const;
@@ -129,6 +130,9 @@ class TOsciPlot {
 
  private:
   enum TDrag : uint8_t { dNone, dZoom, dPan, dCursor };
+  // A label column: this many characters of this width per text height.
+  static constexpr double kLabelChars = 8.0;
+  static constexpr double kCharWidth = 0.6;
   // Axis -1 is the time axis; the start and width in display units.
   void SetAxis(int axis, double start, double divWidth);
   // The axes the view changes act on: the horizontal one and the
@@ -159,6 +163,11 @@ class TOsciPlot {
 // The plot as a drawing in page units for a printed document, width ×
 // height: the same items as on the screen with print-sized labels.
 TPrintDrawing PlotPrintDrawing(const TOsciPlot& plot, double width, double height);
+
+// An axis label: as many decimals as tell divisions of step apart, without
+// trailing zeros ("2.04" for a step of 0.46); step 0: six significant
+// digits.
+std::string AxisLabel(double value, double step);
 
 // A colour as the settings keep it (0x00BBGGRR) as a drawing colour.
 uint32_t DrawColorOf(int64_t settingsColor);

@@ -1,6 +1,7 @@
 // The plot's drawing: frame, dotted grid, labels per division, the graphs
 // (envelopes where samples crowd), the cursors with their readout and the
 // zoom rectangle; and the same for a printed page.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -14,26 +15,37 @@ constexpr uint32_t kGridColor = 0xA0A0A0;
 constexpr uint32_t kCursorColor = 0x800080;
 constexpr uint32_t kBandColor = 0x404040;
 constexpr uint32_t kReadoutBackground = 0xFFFFFF;
-constexpr double kCharWidth = 0.6;  // of the text height, as the margins assume
 // Print labels are 2.5 mm high.
 constexpr double kPrintText = 250.0;
 
-// A label: six significant digits, a value a rounding step off zero shown
-// as 0, independent of the locale.
-std::string Label(double value, double step) {
-  if (std::abs(value) < std::abs(step) * 1e-9) value = 0;
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-  return std::string(text, result.ptr);
+}  // namespace
+
+std::string AxisLabel(double value, double step) {
+  // One decimal below the step's first digit; locale-independent.
+  step = std::abs(step);
+  if (value != 0 && std::abs(value) < step * 1e-9) value = 0;
+  char text[64];
+  std::to_chars_result result{};
+  if (step >= 1e-6 && std::isfinite(step) && std::abs(value) < 1e7) {
+    const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(step))), 0, 9);
+    result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (decimals > 0) {
+      while (result.ptr[-1] == '0') --result.ptr;
+      if (result.ptr[-1] == '.') --result.ptr;
+    }
+  } else {
+    result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  }
+  std::string label(text, result.ptr);
+  return label == "-0" ? "0" : label;
 }
 
-}  // namespace
 
 std::vector<std::string> TOsciPlot::ReadoutLines() const {
   const TCursorReadout readout = Readout();
   const std::string unit = AxisX().Unit;
   std::vector<std::string> lines;
-  const auto label = [](double value) { return Label(value, 0); };
+  const auto label = [](double value) { return AxisLabel(value, 0); };
   lines.push_back("t1: " + label(readout.Time[0]) + " " + unit + "   t2: " + label(readout.Time[1]) + " " + unit);
   std::string delta = "dt: " + label(readout.DeltaTime) + " " + unit;
   if (readout.HasFrequency) delta += "   1/dt: " + label(readout.Frequency) + " Hz";
@@ -74,13 +86,13 @@ void TOsciPlot::RenderLabels(TPrintDrawing& drawing, const TPlotMapping& map, do
   const TPlotAxis& h = map.Horizontal;
   for (int i = 0; i <= h.Divisions; ++i) {
     const double x = area.X + area.Width * i / h.Divisions;
-    drawing.Texts.push_back({{x, area.Bottom() + textSize * 0.3}, Label(h.Start + i * h.DivWidth, h.DivWidth),
+    drawing.Texts.push_back({{x, area.Bottom() + textSize * 0.3}, AxisLabel(h.Start + i * h.DivWidth, h.DivWidth),
                              h.Color, THorzAnchor::Center, TVertAnchor::Top, textSize});
   }
   drawing.Texts.push_back({{area.X + area.Width / 2, area.Bottom() + textSize * 1.7}, h.Unit, h.Color,
                            THorzAnchor::Center, TVertAnchor::Top, textSize});
   // One column of labels per y axis, the first next to the plot.
-  const double column = 8 * kCharWidth * textSize;
+  const double column = kLabelChars * kCharWidth * textSize;
   int at = 0;
   for (int g = 0; g < kGraphs; ++g) {
     if (xy_ ? g != xyY_ : !GraphShown(g)) continue;
@@ -89,7 +101,7 @@ void TOsciPlot::RenderLabels(TPrintDrawing& drawing, const TPlotMapping& map, do
     for (int i = 0; i <= v.Divisions; ++i) {
       const double y = area.Bottom() - area.Height * i / v.Divisions;
       drawing.Texts.push_back(
-          {{right, y}, Label(v.Start + i * v.DivWidth, v.DivWidth), v.Color, THorzAnchor::Right, TVertAnchor::Middle,
+          {{right, y}, AxisLabel(v.Start + i * v.DivWidth, v.DivWidth), v.Color, THorzAnchor::Right, TVertAnchor::Middle,
            textSize});
     }
     drawing.Texts.push_back({{right, area.Y - textSize * 0.6}, v.Unit.empty() ? "Y" + std::to_string(g + 1) : v.Unit,

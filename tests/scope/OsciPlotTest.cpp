@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "scope/OsciPlot.h"
 #include "scope/PlotEnvelope.h"
@@ -69,10 +70,14 @@ TEST_F(OsciPlotTest, AxesComeFromTheDisplaySettingsInTheTimeUnit) {
   EXPECT_NEAR(ramp.Y(1000), 10.0, 1e-9);
 
   client.Display.AxisX.DispUnit = "fortnight";
+  client.Display.Channels[3].DivWidth = 0;
   plot.Refresh();
-  EXPECT_EQ(plot.Problem(), "unknown time unit 'fortnight'; the x axis shows seconds");
+  EXPECT_EQ(plot.Problem(),
+            "unknown time unit 'fortnight'; the x axis shows seconds; the Y4 axis's division width 0 is not positive; "
+            "1 is shown");
   EXPECT_DOUBLE_EQ(plot.AxisX().Start, -0.01);
   EXPECT_EQ(plot.AxisX().Unit, "s");
+  EXPECT_DOUBLE_EQ(plot.AxisY(3).DivWidth, 1.0);
   EXPECT_EQ(ErrorOf([&] { plot.AxisY(4); }), "TOsciPlot.AxisY: no graph 5");
 }
 
@@ -252,6 +257,14 @@ TEST_F(OsciPlotTest, XYModePairsSamplesByIndexOnTheChannelsAxes) {
   EXPECT_DOUBLE_EQ(client.Display.Channels[3].DivWidth, 20.0);
   EXPECT_EQ(client.Display.AxisX.DivWidth, before.AxisX.DivWidth);
   EXPECT_EQ(client.Display.Channels[0].DivWidth, before.Channels[0].DivWidth);
+}
+
+TEST(OsciPlotLabels, ShowAsManyDecimalsAsTellTheDivisionsApart) {
+  const std::vector<std::tuple<double, double, std::string>> cases = {
+      {2.0437, 0.4573, "2.04"}, {17.5, 2.5, "17.5"},   {20.0, 2.0, "20"},          {-0.0001, 0.5, "0"},
+      {1e-17, 2.0, "0"},        {1234.6, 500, "1235"}, {0.00012, 0.00005, "0.00012"}, {5.003, 0, "5.003"},
+      {1.5e9, 1e8, "1.5e+09"},  {-2.5e-8, 1e-8, "-2.5e-08"}};
+  for (const auto& [value, step, text] : cases) EXPECT_EQ(AxisLabel(value, step), text) << value << " " << step;
 }
 
 TEST_F(OsciPlotTest, RenderDrawsEachShownGraphInItsColourAndReusesItsBuffers) {

@@ -66,6 +66,14 @@ TEST(QtPrintTarget, PrintsThePlotOnTheNextPageWhenTextFillsTheFirst) {
   for (int i = 0; i < 50; ++i) document.AddParagraph("Line " + std::to_string(i));
   document.AddDrawing(PlotPrintDrawing(plot, 17000, 11000));
   document.AddParagraph("General Settings:", true);
+  // What the page shows, at 0.06 pixels a page unit: OsciPlotPrint.png.
+  QImage preview(1020, 660, QImage::Format_RGB32);
+  preview.fill(Qt::white);
+  {
+    QPainter painter(&preview);
+    PaintDrawing(painter, PlotPrintDrawing(plot, 17000, 11000), QPointF(0, 0), 0.06, QFont("Arial"), 1);
+  }
+  EXPECT_TRUE(preview.save(QString::fromStdString((std::filesystem::path(DV_SCREENSHOT_DIR) / "OsciPlotPrint.png").string())));
   TFixedTextMeasure measure;
   const std::vector<TPrintedPage> pages = document.Layout(measure);
   ASSERT_EQ(pages.size(), 2u);
