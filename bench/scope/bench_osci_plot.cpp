@@ -83,7 +83,8 @@ void Measure(const char* name, TOsciClient& client) {
   }
   size_t points = 0;
   for (const TDrawPolyline& line : drawing.Polylines) points += line.Points.size();
-  std::printf("%s: %zu points drawn at the last view\n", name, points);
+  std::printf("%s: %zu points drawn at the last view; first redraw %.2f ms painted (whole recording in view)\n", name,
+              points, painted.wall.front());
   Report(std::string(name) + ", drawing alone", alone);
   Report(std::string(name) + ", drawing + QPainter", painted);
 }
