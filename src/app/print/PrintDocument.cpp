@@ -1,6 +1,9 @@
 #include "app/print/PrintDocument.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "runtime/Exception.h"
 
 int32_t TFixedTextMeasure::Width(std::string_view text, const TPrintFont& font) {
   return static_cast<int32_t>(text.size()) * font.Size / 2;
@@ -15,10 +18,18 @@ std::string TPrintedPage::PlainText() const {
 }
 
 void TPrintDocument::AddParagraph(std::string text, bool bold, int level, TAlign align, int32_t size) {
-  blocks_.push_back({std::move(text), bold, std::max(level, 0), false, align, std::max<int32_t>(size, 0)});
+  blocks_.push_back({std::move(text), bold, std::max(level, 0), false, align, std::max<int32_t>(size, 0), nullptr});
 }
 
-void TPrintDocument::AddPageBreak() { blocks_.push_back({{}, false, 0, true, TAlign::Left, 0}); }
+void TPrintDocument::AddPageBreak() { blocks_.push_back({{}, false, 0, true, TAlign::Left, 0, nullptr}); }
+
+void TPrintDocument::AddDrawing(TPrintDrawing drawing) {
+  if (!(drawing.Width > 0) || !(drawing.Height > 0) || !std::isfinite(drawing.Width) || !std::isfinite(drawing.Height))
+    throw Exception("a drawing needs a positive width and height");
+  TBlock block;
+  block.Drawing = std::make_shared<const TPrintDrawing>(std::move(drawing));
+  blocks_.push_back(std::move(block));
+}
 
 namespace {
 TPrinterMaker& Printer() {
@@ -90,6 +101,15 @@ std::vector<TPrintedPage> TPrintDocument::Layout(ITextMeasure& measure) const {
   for (const TBlock& block : blocks_) {
     if (block.PageBreak) {
       newPage();
+      continue;
+    }
+    if (block.Drawing) {
+      const TPrintDrawing& drawing = *block.Drawing;
+      const double scale = std::min({1.0, (bodyBottom - bodyTop) / drawing.Height, bodyWidth / drawing.Width});
+      const auto height = static_cast<int32_t>(std::ceil(drawing.Height * scale));
+      if (y + height > bodyBottom && y > bodyTop) newPage();
+      pages.back().Drawings.push_back({Page.Left, y, scale, block.Drawing});
+      y += height;
       continue;
     }
     TPrintFont font = block.Bold ? bold : normal;

@@ -1,7 +1,7 @@
 #pragma once
 // Printed documents in page units of 1/100 mm: paragraphs of text in a
-// normal and a bold font, indented and wrapped at the margins, broken into
-// pages, each with a header box and a footer box ("Page n/m"). The layout
+// normal and a bold font, indented and wrapped at the margins, and vector
+// drawings (a plot), broken into pages, each with a header box and a footer box ("Page n/m"). The layout
 // is plain C++; only measuring text is the window layer's (or a fixed
 // measure without windows), and painting the pages is the printer's.
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/print/PrintDrawing.h"
 
 struct TPrintFont {
   std::string Name = "Arial";
@@ -55,8 +57,17 @@ struct TPrintedText {
   int32_t Size = 0;  // the document's font size when 0
 };
 
+// A drawing placed on a page: its own coordinates times Scale, from X, Y.
+struct TPrintedDrawing {
+  int32_t X = 0;
+  int32_t Y = 0;
+  double Scale = 1.0;
+  std::shared_ptr<const TPrintDrawing> Drawing;
+};
+
 struct TPrintedPage {
   std::vector<TPrintedText> Texts;  // header, body lines, footer
+  std::vector<TPrintedDrawing> Drawings;
   // The page's text, one line per printed text (tests, plain output).
   std::string PlainText() const;
 };
@@ -73,6 +84,11 @@ class TPrintDocument {
   void AddParagraph(std::string text, bool bold = false, int level = 0, TAlign align = TAlign::Left,
                     int32_t size = 0);
   void AddPageBreak();
+  // A drawing in page units, Height high, at the body's left edge; it goes
+  // to the next page when it does not fit below what came before, and one
+  // taller or wider than a whole body is shrunk to fit rather than cut.
+  // Raises "a drawing needs a positive width and height" for an empty one.
+  void AddDrawing(TPrintDrawing drawing);
   bool Empty() const { return blocks_.empty(); }
 
   std::vector<TPrintedPage> Layout(ITextMeasure& measure) const;
@@ -85,6 +101,7 @@ class TPrintDocument {
     bool PageBreak = false;
     TAlign Align = TAlign::Left;
     int32_t Size = 0;
+    std::shared_ptr<const TPrintDrawing> Drawing;
   };
   std::vector<TBlock> blocks_;
 };

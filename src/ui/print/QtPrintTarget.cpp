@@ -10,11 +10,14 @@
 
 #include "runtime/Exception.h"
 #include "ui/QtText.h"
+#include "ui/print/QtDrawingPainter.h"
 
 namespace {
 
 // 2540 device units per inch: one unit is 1/100 mm.
 constexpr int kUnitsPerInch = 2540;
+// Drawings' lines are 0.15 mm wide on paper.
+constexpr double kDrawingPen = 15;
 
 QFont FontOf(const TPrintFont& font) {
   QFont qfont(ToQt(font.Name));
@@ -57,6 +60,9 @@ void Paint(QPainter& painter, QPaintDevice& device, const TPrintDocument& docume
       painter.setFont(font);
       painter.drawText(text.X - document.Page.Left, text.Y - document.Page.Top + ascent, ToQt(text.Text));
     }
+    for (const TPrintedDrawing& drawing : pages[i].Drawings)
+      PaintDrawing(painter, *drawing.Drawing, QPointF(drawing.X - document.Page.Left, drawing.Y - document.Page.Top),
+                   drawing.Scale, normalFont, kDrawingPen * drawing.Scale);
   }
 }
 
