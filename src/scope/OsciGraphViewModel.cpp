@@ -277,7 +277,7 @@ void TOsciGraphViewModel::Import() {
 
 // --- Printing.
 
-TOsciPrintout TOsciGraphViewModel::Printout() const {
+TPrintDocument TOsciGraphViewModel::Printout() const {
   const TOsciManager* manager = service_.Manager();
   const TBaseUnit* time = manager != nullptr && manager->TimeUnits ? manager->TimeUnits() : nullptr;
   const TGeneralSettings& settings = client_.HasData ? client_.Effective : client_.User;
@@ -290,5 +290,5 @@ void TOsciGraphViewModel::Print() {
   const auto choose = ChoosePrinter;
   std::unique_ptr<IPrintTarget> target = choose ? choose() : nullptr;
   if (alive.expired() || !target || !ClientAlive()) return;
-  target->Print(Printout().Document);
+  target->Print(Printout());
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/print/PrintDocument.h"
 #include "devices/ServiceProvider.h"
 #include "scope/OsciSettings.h"
 #include "scope/OsciSettingsEditor.h"
@@ -23,8 +24,6 @@
 class IPrintTarget;
 class TOsciClient;
 class TOsciService;
-class TPrintDocument;
-struct TOsciPrintout;
 
 enum class TOsciGraphAction : uint8_t { Run, FitView, Export, Import, Settings, DisplaySettings, Print };
 
@@ -65,7 +64,7 @@ class TOsciGraphViewModel {
   bool IgnoreChanges() const { return ignoreChanges_; }
 
   // The printout as it would be printed now (the plot from AddPlot).
-  TOsciPrintout Printout() const;
+  TPrintDocument Printout() const;
 
   // The plot must be drawn again: new data, new display settings.
   std::function<void()> OnChanged;

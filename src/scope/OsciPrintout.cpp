@@ -1,26 +1,11 @@
 #include "scope/OsciPrintout.h"
 
+#include "scope/OsciPlot.h"
 #include "scope/OsciTimeText.h"
 #include "scope/TriggerEvents.h"
 #include "script/NumberText.h"
 
 namespace {
-
-const char* ConditionText(TTrigCond condition) {
-  switch (condition) {
-    case tcNone:
-      return "None";
-    case tcTrigA:
-      return "A";
-    case tcTrigB:
-      return "B";
-    case tcTrigAAndB:
-      return "A and B";
-    case tcTrigAOrB:
-      return "A or B";
-  }
-  return "";
-}
 
 std::string SourceText(const TVarSource& source) { return source.DirName + " - " + source.VarName; }
 
@@ -28,11 +13,10 @@ constexpr uint8_t kBool16 = 7;
 
 }  // namespace
 
-TOsciPrintout ComposeOsciPrintout(const std::string& title, const TGeneralSettings& settings,
+TPrintDocument ComposeOsciPrintout(const std::string& title, const TGeneralSettings& settings,
                                   const TDisplaySettings& display, const TBaseUnit* time,
                                   const std::function<void(TPrintDocument&)>& addPlot) {
-  TOsciPrintout out;
-  TPrintDocument& document = out.Document;
+  TPrintDocument document;
   document.Header = title;
   document.Footer = "Page %n/%m";
   if (addPlot) addPlot(document);
@@ -48,12 +32,12 @@ TOsciPrintout ComposeOsciPrintout(const std::string& title, const TGeneralSettin
     const TChannelSettings& channel = settings.Channels[c];
     if (!channel.ChannelOn) continue;
     const std::string start = "Channel " + std::to_string(c + 1) + ": ";
-    out.Coloured.push_back({start, c < display.Channels.size() ? display.Channels[c].Color : 0});
     document.AddParagraph(start + SourceText(channel), false, 1);
+    if (c < display.Channels.size()) document.ColourLead(start.size(), DrawColorOf(display.Channels[c].Color));
   }
 
   document.AddParagraph("Trigger settings:", true);
-  document.AddParagraph(std::string("Trigger condition: ") + ConditionText(settings.TrigCond), false, 1);
+  document.AddParagraph(std::string("Trigger condition: ") + TrigCondCaption(settings.TrigCond), false, 1);
   for (size_t t = 0; t < settings.Triggers.size() && t < 2; ++t) {
     const TTriggerSettings& trigger = settings.Triggers[t];
     if (!trigger.TriggerOn) continue;
@@ -68,5 +52,5 @@ TOsciPrintout ComposeOsciPrintout(const std::string& title, const TGeneralSettin
     }
     document.AddParagraph(line, false, 1);
   }
-  return out;
+  return document;
 }

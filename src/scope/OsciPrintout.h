@@ -2,7 +2,7 @@
 // The printout of a recording setting's graph window: the program's title
 // in every page's header, "Page n/m" in the footer, the plot (drawn by the
 // window layer), then a summary of the general, channel and trigger
-// settings.
+// settings, each channel's label in its graph's colour.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,21 +13,9 @@
 
 class TBaseUnit;
 
-struct TOsciPrintout {
-  // A channel line's start ("Channel 2: ") and the colour its axis is
-  // drawn in: the document carries no colours, so a printer that shows
-  // them colours these texts itself.
-  struct TColouredText {
-    std::string Text;
-    int64_t Color = 0;
-  };
-  TPrintDocument Document;
-  std::vector<TColouredText> Coloured;
-};
-
 // The settings a recording ran with (or will run with) and their display;
 // addPlot puts the plot in its place when set; times are shown in their
 // display units of time (seconds when nullptr).
-TOsciPrintout ComposeOsciPrintout(const std::string& title, const TGeneralSettings& settings,
-                                  const TDisplaySettings& display, const TBaseUnit* time,
-                                  const std::function<void(TPrintDocument&)>& addPlot);
+TPrintDocument ComposeOsciPrintout(const std::string& title, const TGeneralSettings& settings,
+                                   const TDisplaySettings& display, const TBaseUnit* time,
+                                   const std::function<void(TPrintDocument&)>& addPlot);

@@ -286,7 +286,9 @@ bool TOsciSetViewModel::ChooseVariable(TSource source, const std::string& name) 
 // --- Triggers.
 
 const std::vector<std::string>& TOsciSetViewModel::TrigCondTexts() {
-  static const std::vector<std::string> texts = {"None", "A", "B", "A and B", "A or B"};
+  static const std::vector<std::string> texts = {TrigCondCaption(tcNone), TrigCondCaption(tcTrigA),
+                                                 TrigCondCaption(tcTrigB), TrigCondCaption(tcTrigAAndB),
+                                                 TrigCondCaption(tcTrigAOrB)};
   return texts;
 }
 

@@ -56,6 +56,11 @@ void SaveArray(TSLDictionary& record, const char* key, const std::vector<Entry>&
 
 std::string TrigCondText(TTrigCond condition) { return kTrigConds[condition <= tcTrigAOrB ? condition : 0]; }
 
+std::string TrigCondCaption(TTrigCond condition) {
+  static const char* const captions[] = {"None", "A", "B", "A and B", "A or B"};
+  return captions[condition <= tcTrigAOrB ? condition : 0];
+}
+
 TTrigCond TrigCondOf(const std::string& text) {
   for (size_t i = 0; i < std::size(kTrigConds); ++i)
     if (platform::AsciiEquals(text, kTrigConds[i])) return static_cast<TTrigCond>(i);

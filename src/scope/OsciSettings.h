@@ -99,6 +99,8 @@ struct TDisplaySettings {
 // "None", "TrigA", ... and back, any case; raise "invalid trigger condition
 // '<text>'" and "invalid acquisition mode '<text>'".
 std::string TrigCondText(TTrigCond condition);
+// As the engineer reads it: "None", "A", "B", "A and B", "A or B".
+std::string TrigCondCaption(TTrigCond condition);
 TTrigCond TrigCondOf(const std::string& text);
 std::string AcqModeText(TAcqMode mode);
 TAcqMode AcqModeOf(const std::string& text);

@@ -2,6 +2,7 @@
 // recording, and the printout's summary of the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/print/PrintDocument.h"
@@ -107,13 +108,13 @@ TEST(OsciPrintout, TheSummaryListsTimingChannelsAndTriggers) {
   display.Channels[2].Color = 0x0000FF;
 
   bool plotted = false;
-  const TOsciPrintout printout = ComposeOsciPrintout("Trivek Dravoneth - Axis X", settings, display, &time,
-                                                     [&](TPrintDocument& document) {
-                                                       plotted = true;
-                                                       document.AddParagraph("[plot]");
-                                                     });
+  const TPrintDocument printout = ComposeOsciPrintout("Trivek Dravoneth - Axis X", settings, display, &time,
+                                                      [&](TPrintDocument& document) {
+                                                        plotted = true;
+                                                        document.AddParagraph("[plot]");
+                                                      });
   EXPECT_TRUE(plotted);
-  EXPECT_EQ(Lines(printout.Document),
+  EXPECT_EQ(Lines(printout),
             "Trivek Dravoneth - Axis X\n"
             "[plot]\n"
             "General Settings:\n"
@@ -128,13 +129,18 @@ TEST(OsciPrintout, TheSummaryListsTimingChannelsAndTriggers) {
             "Trigger A: Motion - ActSpeed Greater than on level: 100.5 rpm\n"
             "Trigger B: Status - Flags True on bit number: 3\n"
             "Page 1/1\n");
-  ASSERT_EQ(printout.Coloured.size(), 2u);
-  EXPECT_EQ(printout.Coloured[1].Text, "Channel 3: ");
-  EXPECT_EQ(printout.Coloured[1].Color, 0x0000FF);
+  // The channel's label in its graph's colour (red, kept as 0x0000FF).
+  TFixedTextMeasure measure;
+  const std::vector<TPrintedPage> pages = printout.Layout(measure);
+  const auto channel3 = std::find_if(pages[0].Texts.begin(), pages[0].Texts.end(),
+                                     [](const TPrintedText& text) { return text.Text.rfind("Channel 3", 0) == 0; });
+  ASSERT_NE(channel3, pages[0].Texts.end());
+  EXPECT_EQ(channel3->Text.substr(0, channel3->LeadLength), "Channel 3: ");
+  EXPECT_EQ(channel3->LeadColor, 0xFF0000u);
 
   // Without pretrigger, delay and triggers, their lines go.
   TGeneralSettings plain;
-  const std::string text = Lines(ComposeOsciPrintout("T", plain, display, nullptr, nullptr).Document);
+  const std::string text = Lines(ComposeOsciPrintout("T", plain, display, nullptr, nullptr));
   EXPECT_NE(text.find("Recording time: 1 s\nChannels settings:\nTrigger settings:\nTrigger condition: None\n"),
             std::string::npos)
       << text;

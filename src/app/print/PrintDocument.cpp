@@ -18,10 +18,26 @@ std::string TPrintedPage::PlainText() const {
 }
 
 void TPrintDocument::AddParagraph(std::string text, bool bold, int level, TAlign align, int32_t size) {
-  blocks_.push_back({std::move(text), bold, std::max(level, 0), false, align, std::max<int32_t>(size, 0), nullptr});
+  TBlock block;
+  block.Text = std::move(text);
+  block.Bold = bold;
+  block.Level = std::max(level, 0);
+  block.Align = align;
+  block.Size = std::max<int32_t>(size, 0);
+  blocks_.push_back(std::move(block));
 }
 
-void TPrintDocument::AddPageBreak() { blocks_.push_back({{}, false, 0, true, TAlign::Left, 0, nullptr}); }
+void TPrintDocument::ColourLead(size_t length, uint32_t rgb) {
+  if (blocks_.empty() || blocks_.back().PageBreak || blocks_.back().Drawing) return;
+  blocks_.back().LeadLength = std::min(length, blocks_.back().Text.size());
+  blocks_.back().LeadColor = rgb;
+}
+
+void TPrintDocument::AddPageBreak() {
+  TBlock block;
+  block.PageBreak = true;
+  blocks_.push_back(std::move(block));
+}
 
 void TPrintDocument::AddDrawing(TPrintDrawing drawing) {
   if (!(drawing.Width > 0) || !(drawing.Height > 0) || !std::isfinite(drawing.Width) || !std::isfinite(drawing.Height))
@@ -116,6 +132,7 @@ std::vector<TPrintedPage> TPrintDocument::Layout(ITextMeasure& measure) const {
     if (block.Size > 0) font.Size = block.Size;
     const int32_t height = block.Size > 0 ? measure.LineHeight(font) : lineHeight;
     const int32_t indent = std::min(block.Level * Page.IndentStep, bodyWidth / 2);
+    size_t lead = block.LeadLength;  // on the paragraph's first line
     for (const std::string& line : Wrap(block.Text, bodyWidth - indent, font, measure)) {
       if (y + height > bodyBottom && y > bodyTop) newPage();
       int32_t x = Page.Left + indent;
@@ -123,7 +140,8 @@ std::vector<TPrintedPage> TPrintDocument::Layout(ITextMeasure& measure) const {
         const int32_t room = bodyWidth - indent - measure.Width(line, font);
         x += std::max<int32_t>(block.Align == TAlign::Center ? room / 2 : room, 0);
       }
-      pages.back().Texts.push_back({x, y, line, block.Bold, block.Size});
+      pages.back().Texts.push_back({x, y, line, block.Bold, block.Size, std::min(lead, line.size()), block.LeadColor});
+      lead = 0;
       y += height;
     }
   }

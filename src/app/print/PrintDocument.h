@@ -55,6 +55,9 @@ struct TPrintedText {
   std::string Text;
   bool Bold = false;
   int32_t Size = 0;  // the document's font size when 0
+  // The first LeadLength characters in LeadColor (0xRRGGBB), the rest black.
+  size_t LeadLength = 0;
+  uint32_t LeadColor = 0;
 };
 
 // A drawing placed on a page: its own coordinates times Scale, from X, Y.
@@ -83,6 +86,9 @@ class TPrintDocument {
   // the document's font size.
   void AddParagraph(std::string text, bool bold = false, int level = 0, TAlign align = TAlign::Left,
                     int32_t size = 0);
+  // The first length characters of the last paragraph in colour rgb
+  // (0xRRGGBB): a label printed in the colour of the graph it names.
+  void ColourLead(size_t length, uint32_t rgb);
   void AddPageBreak();
   // A drawing in page units, Height high, at the body's left edge; it goes
   // to the next page when it does not fit below what came before, and one
@@ -101,6 +107,8 @@ class TPrintDocument {
     bool PageBreak = false;
     TAlign Align = TAlign::Left;
     int32_t Size = 0;
+    size_t LeadLength = 0;
+    uint32_t LeadColor = 0;
     std::shared_ptr<const TPrintDrawing> Drawing;
   };
   std::vector<TBlock> blocks_;

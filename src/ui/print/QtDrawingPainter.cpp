@@ -7,9 +7,9 @@
 
 #include "ui/QtText.h"
 
-namespace {
-
 QColor RgbColor(uint32_t rgb) { return QColor::fromRgb(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF); }
+
+namespace {
 
 Qt::PenStyle StyleOf(TDashStyle dash) {
   switch (dash) {

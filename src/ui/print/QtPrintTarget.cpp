@@ -54,11 +54,22 @@ void Paint(QPainter& painter, QPaintDevice& device, const TPrintDocument& docume
   const int ascent = static_cast<int>(QFontMetricsF(normalFont, &device).ascent());
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) newPage();
+    painter.setPen(Qt::black);  // a drawing of the page before leaves its pen
     for (const TPrintedText& text : pages[i].Texts) {
       QFont font = text.Bold ? boldFont : normalFont;
       if (text.Size > 0) font.setPixelSize(text.Size);
       painter.setFont(font);
-      painter.drawText(text.X - document.Page.Left, text.Y - document.Page.Top + ascent, ToQt(text.Text));
+      const QPointF at(text.X - document.Page.Left, text.Y - document.Page.Top + ascent);
+      if (text.LeadLength == 0) {
+        painter.drawText(at, ToQt(text.Text));
+        continue;
+      }
+      const QString lead = ToQt(text.Text.substr(0, text.LeadLength));
+      painter.setPen(RgbColor(text.LeadColor));
+      painter.drawText(at, lead);
+      painter.setPen(Qt::black);
+      painter.drawText(at + QPointF(QFontMetricsF(font, &device).horizontalAdvance(lead), 0),
+                       ToQt(text.Text.substr(text.LeadLength)));
     }
     for (const TPrintedDrawing& drawing : pages[i].Drawings)
       PaintDrawing(painter, *drawing.Drawing, QPointF(drawing.X - document.Page.Left, drawing.Y - document.Page.Top),
