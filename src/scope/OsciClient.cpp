@@ -143,6 +143,8 @@ void TOsciClient::Apply() {
 // --- Recording.
 
 void TOsciClient::StartRecording() {
+  if (service_ != nullptr && service_->State() == ssStarted && service_->ChannelCount() == 0)
+    throw Exception(TOsciService::kCannotRecord);
   Request();
   Status("Waiting for oscilloscope service");
   waiting_ = true;
@@ -201,6 +203,8 @@ TSLRef<TSLDictionary> TOsciClient::SaveRecording() const {
 }
 
 void TOsciClient::LoadRecording(const TSLNamedCollection& file) {
+  // Everything that can be wrong with the file is raised here, before the
+  // setting changes.
   TOsciRecording recording = ::LoadRecording(file);
   User = recording.General;
   Display = recording.Display;

@@ -196,6 +196,12 @@ TOsciClient& TOsciService::AddSetting(const std::string& name, const TSLDictiona
 void TOsciService::RemoveSetting(int index) {
   TOsciClient& client = Setting(index);
   if (current_ == &client) ClientRelease(client);
+  if (client.waiting_) {
+    // Its task goes with it: the queue must not pick it any more.
+    client.requested_ = false;
+    client.waiting_ = false;
+    client.RunEvent(TOsciClient::reNoData);
+  }
   if (client.Connected()) client.Disconnect();
   if (TModelItem* item = settingItems_[static_cast<size_t>(index)]) {
     TModelUpdate update(item->Manager());
@@ -242,8 +248,17 @@ void TOsciService::ClientDisconnect(TOsciClient& client) {
 
 void TOsciService::ClientRelease(TOsciClient& client) {
   if (current_ != &client) throw Exception(std::string(ClassName()) + ".ClientRelease: not current client");
+  const bool recording = client.runState_ != TOsciClient::rsIdle;
   client.signal_.SetState(false);
   current_ = nullptr;
+  if (recording) {
+    // What is under way belongs to nobody now: it ends after the exchange
+    // out, an armed drive is stopped, and the views are let go at once.
+    client.runState_ = TOsciClient::rsIdle;
+    client.RunEvent(TOsciClient::reNoData);
+    ReleaseLock();
+    StopRecorder();
+  }
   Wake();
 }
 

@@ -41,6 +41,9 @@ class TOsciService : public TDeviceService {
     psTriggerPosition = 18, psValidCount = 19, psUpload = 20
   };
   enum TChange : uint8_t { ocAdded = 1, ocRemoved = 2, ocChanged = 4 };
+  // The channel command selects a channel by one bit of a byte.
+  static constexpr int kMaxChannels = 8;
+  static constexpr const char* kCannotRecord = "The drive's recorder has no channels: it cannot record.";
 
   TOsciService(TDevice& device, TSLDictionary* config, TOsciManager* manager = nullptr);
   ~TOsciService() override;
