@@ -1,0 +1,220 @@
+// The upload of one recording, 4 channels of 8,192 32-bit samples, from the
+// simulated drive with the line paced at 38400 baud. The upload is timed on
+// the program's clock from the valid-count answer (the views' lock taken) to
+// the "data uploaded" run event, and set against the line's own bound for it:
+// every byte of every frame on the line from the first block read to the
+// answer of the last (requests, answers, and the status polls between them),
+// as the simulator's frame log shows them, 10 bit times each.
+//
+// The device runs on a main loop built like the headless program's (step
+// the scheduler while a task is ready, else sleep until the scheduler's wake
+// hook); its longest single step during the upload is the longest the
+// program's windows would stall.
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FrameLog.h"
+#include "Stats.h"
+#include "platform/Clock.h"
+#include "platform/EventFd.h"
+#include "runtime/MxTimer.h"
+#include "tests/scope/ScopeSimKit.h"
+
+namespace {
+
+constexpr int kBaud = 38400;
+constexpr double kRatioGoal = 0.95;
+constexpr double kStallGoalMs = 50;
+constexpr int64_t kGiveUpUs = 180'000'000;
+constexpr int kSamples = 8192;
+constexpr int kChannels = 4;
+// The drive's 32-bit ramp, then the engineer's RAM.
+constexpr uint32_t kAddresses[kChannels] = {0x0108, 0x1000, 0x1004, 0x1008};
+
+struct TFigures {
+  double actualMs = 0;
+  double boundMs = 0;
+  size_t wireBytes = 0;
+  int reads = 0;        // block reads on the line
+  int otherFrames = 0;  // requests of anything else meanwhile
+  size_t blockBytes = 0;
+  double longestStepMs = 0;
+  int64_t steps = 0;
+  bool complete = false;
+  // Line idle, ms: from a request's end to its answer (the drive's turn),
+  // and from an answer's end to the next request (the program's).
+  std::vector<double> driveIdleMs, programIdleMs;
+};
+
+class TPacedRecorder : public scopetest::ScopeDrive {
+ public:
+  TPacedRecorder() : ScopeDrive({"--baud", std::to_string(kBaud)}) {
+    mainScheduler.SetWakeHook([this] { wake_.Set(); });
+  }
+  void TestBody() override {}
+
+  bool Start() {
+    SetUp();
+    if (!sim.Ready() || manager == nullptr) {
+      std::printf("the simulator or the kit did not start: %s\n", sim.Stderr().c_str());
+      return false;
+    }
+    const uint8_t state = LogIn(60000);
+    if (state != dsStarted || !Settle() || Osci().State() != ssStarted) {
+      std::printf("the device did not start (state %d)%s%s\n", state, shown.empty() ? "" : ": ",
+                  shown.empty() ? "" : shown.front().c_str());
+      return false;
+    }
+    return true;
+  }
+  void End() { TearDown(); }
+
+  bool Measure(TFigures& figures) {
+    const bool made = Turn([&] {
+      TDirItem& dir = Vars().CreateDir("Bench");
+      for (int c = 0; c < kChannels; ++c) dir.CreateVar("C" + std::to_string(c), "SInt32", true).SetAddress(kAddresses[c]);
+    });
+    if (!made) {
+      std::printf("the bench variables were not made\n");
+      return false;
+    }
+    TOsciClient& client = AddRecording("Upload",
+                                       "/NrOfSamples " + std::to_string(kSamples) + " /RecTime " +
+                                           std::to_string((kSamples - 1) * Osci().BasePeriod()),
+                                       {"C0", "C1", "C2", "C3"});
+    if (Osci().MaxSamples() < kSamples) {
+      std::printf("the drive records at most %d samples\n", Osci().MaxSamples());
+      return false;
+    }
+    int64_t lockUs = 0, doneUs = 0;
+    client.OnRunEvent = [&](TOsciClient&, uint8_t event) {
+      events.push_back(event);
+      if (event != TOsciClient::reStarted && doneUs == 0) doneUs = platform::NowUs();
+    };
+    sim.Control("mark upload");
+    client.StartRecording();
+    const bool done = Loop([&] {
+      if (lockUs == 0 && Osci().Provider().UpdateCount() > 0) lockUs = platform::NowUs();
+      return doneUs != 0;
+    });
+    sim.Control("mark end upload");
+    if (!done || lockUs == 0 || events.back() != TOsciClient::reUploaded) {
+      std::printf("the recording did not upload%s%s\n", shown.empty() ? "" : ": ",
+                  shown.empty() ? "" : shown.back().c_str());
+      return false;
+    }
+    figures.actualMs = static_cast<double>(doneUs - lockUs) / 1000.0;
+    figures.longestStepMs = static_cast<double>(longestUs_) / 1000.0;
+    figures.steps = steps_;
+    figures.complete = true;
+    for (int c = 0; c < kChannels; ++c) figures.complete = figures.complete && client.Channels[c].Count() == kSamples;
+    Bound(figures);
+    return true;
+  }
+
+ private:
+  // The headless program's loop, each scheduler step timed, until done().
+  // Only the steps while the views' lock is held count: the upload.
+  bool Loop(const std::function<bool()>& done) {
+    pollfd wake{wake_.Fd(), POLLIN, 0};
+    longestUs_ = 0;
+    steps_ = 0;
+    const int64_t start = platform::NowUs();
+    while (!done()) {
+      const int64_t before = platform::NowUs();
+      if (before - start > kGiveUpUs) return false;
+      const bool uploading = Osci().Provider().UpdateCount() > 0;
+      const bool idle = mainScheduler.Idle();
+      if (uploading) {
+        longestUs_ = std::max(longestUs_, platform::NowUs() - before);
+        ++steps_;
+      }
+      if (!idle) continue;
+      poll(&wake, 1, 1000);
+      wake_.Drain();
+    }
+    return true;
+  }
+  // Every frame from the first block read's request to the last one's
+  // answer, and the line's idle time between them (the log stamps a request
+  // once it has crossed the line, an answer when it starts to).
+  void Bound(TFigures& figures) const {
+    const std::vector<bench::TFrameLogLine> log = bench::ReadFrameLog(sim.LogPath());
+    bool inside = false;
+    size_t first = log.size(), last = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+      const bench::TFrameLogLine& l = log[i];
+      if (l.tag == "MARK") inside = l.text == "upload";
+      if (!inside || l.body.empty() || l.body[0] != "30") continue;
+      if (l.tag == "RX") first = std::min(first, i);
+      if (l.tag == "TX") last = i;
+    }
+    const bench::TFrameLogLine* request = nullptr;
+    const bench::TFrameLogLine* answer = nullptr;
+    for (size_t i = first; i <= last && i < log.size(); ++i) {
+      const bench::TFrameLogLine& l = log[i];
+      if (l.tag != "RX" && l.tag != "TX") continue;
+      const double wireMs = bench::WireMs(l.WireBytes(), kBaud);
+      figures.boundMs += wireMs;
+      figures.wireBytes += l.WireBytes();
+      if (l.tag == "RX") {
+        if (l.body[0] == "30") {
+          ++figures.reads;
+        } else {
+          ++figures.otherFrames;
+        }
+        if (answer != nullptr)
+          figures.programIdleMs.push_back(l.ms - wireMs - answer->ms - bench::WireMs(answer->WireBytes(), kBaud));
+        request = &l;
+        answer = nullptr;
+      } else if (request != nullptr) {
+        if (l.body[0] == "30") figures.blockBytes = std::max(figures.blockBytes, l.body.size() - 2);
+        figures.driveIdleMs.push_back(l.ms - request->ms);
+        answer = &l;
+      }
+    }
+  }
+
+  platform::EventFd wake_;
+  int64_t longestUs_ = 0;
+  int64_t steps_ = 0;
+};
+
+int Run() {
+  TPacedRecorder drive;
+  if (!drive.Start()) return 1;
+  TFigures f;
+  const bool measured = drive.Measure(f);
+  drive.End();
+  if (!measured) return 1;
+
+  const double ratio = f.boundMs / f.actualMs;
+  const bool ratioMet = ratio >= kRatioGoal && f.complete;
+  const bool stallMet = f.longestStepMs < kStallGoalMs;
+  std::printf("oscilloscope: upload of %d channels x %d 32-bit samples at %d baud\n", kChannels, kSamples, kBaud);
+  std::printf("  %d block reads of up to %zu bytes, %d other requests meanwhile, %zu bytes on the wire%s\n", f.reads,
+              f.blockBytes, f.otherFrames, f.wireBytes, f.complete ? "" : " (some samples missing: the figures are off)");
+  std::printf("  lock taken to data uploaded: %.1f ms; line bound (both directions): %.1f ms\n", f.actualMs, f.boundMs);
+  const bench::Summary driveTurn = bench::Summarize(f.driveIdleMs);
+  const bench::Summary programTurn = bench::Summarize(f.programIdleMs);
+  std::printf("  line idle, ms: the drive's turn median %.3f  max %.3f; the program's turn median %.3f  p90 %.3f  "
+              "max %.3f\n",
+              driveTurn.median, driveTurn.max, programTurn.median, programTurn.p90, programTurn.max);
+  std::printf("  ratio bound/actual: %.3f  (goal >= %.2f)  %s\n", ratio, kRatioGoal, bench::Verdict(ratioMet));
+  std::printf("  longest main-loop step in the upload: %.2f ms of %lld steps  (goal < %.0f ms)  %s\n",
+              f.longestStepMs, static_cast<long long>(f.steps), kStallGoalMs, bench::Verdict(stallMet));
+  return ratioMet && stallMet ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+  const int status = Run();
+  TMxTimerQueue::Instance().Shutdown();
+  return status;
+}
