@@ -69,12 +69,47 @@ TEST_F(ScopeDrive, AFaultOnAnyExchangeEndsTheRecordingCleanlyAndTheNextOneWorks)
   }
 }
 
-TEST_F(ScopeDrive, ASilentDriveAtLoginLeavesTheOscilloscopeInErrorWithItsReason) {
-  ASSERT_EQ(sim.Control("drop 1 prefix=8421"), "OK");
+// At login the recorder is read and initialised; a fault there leaves the
+// oscilloscope in error with its reason, and the next login works.
+TEST_F(ScopeDrive, AFaultAtLoginLeavesTheOscilloscopeInErrorWithItsReason) {
   server->SetAnswerTimeouts(400, 5000);
-  LogIn();
-  EXPECT_EQ(Osci().State(), ssError);
-  EXPECT_TRUE(sink.Has("couldn't start oscilloscope service: Actor Result = ")) << ::testing::PrintToString(sink.lines);
+  struct Case {
+    const char* control;
+    const char* reason;
+  };
+  const Case cases[] = {{"drop 1 prefix=8421", "Actor Result = "},
+                        {"short 1 1 prefix=8421", "recorder answer too short"},
+                        {"fail 0x84 0x09 1 prefix=8421", "Actor Result = 9"},
+                        {"drop 1 prefix=850008", "Error: Actor result = "},
+                        {"short 1 1 prefix=850008", "Error: Actor result = "},
+                        {"fail 0x85 0x09 1 prefix=850008", "Error: Actor result = 9"}};
+  int done = 0;
+  const auto restart = [&] {
+    if (manager->HasDevice("Box1")) {
+      Device().ShutDownServices([&](IDevice&) { ++done; });
+      ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 8000));
+      done = 0;
+      Device().StartupServices([&](IDevice&) { ++done; });
+      ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 30000));
+      done = 0;
+    } else {
+      LogIn();
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    ASSERT_EQ(sim.Control(c.control), "OK");
+    sink.Clear();
+    restart();
+    EXPECT_EQ(Osci().State(), ssError);
+    EXPECT_TRUE(sink.Has(std::string("couldn't start oscilloscope service: ") + c.reason))
+        << ::testing::PrintToString(sink.lines);
+  }
+  restart();
+  ASSERT_EQ(Osci().State(), ssStarted);
+  ASSERT_TRUE(Settle());
+  TOsciClient& client = AddRecording("After", "/NrOfSamples 10 /RecTime 0.009", {"ActTick"});
+  EXPECT_TRUE(Record(client, TOsciClient::reUploaded)) << (shown.empty() ? "" : shown.back());
 }
 
 TEST_F(ScopeDrive, AnswersThatDescribeNoRecordingEndItWithoutReadingTheBuffers) {
