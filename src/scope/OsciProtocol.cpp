@@ -240,6 +240,7 @@ void TOsciService::QueryAnswered(const std::string& data) {
 
 void TOsciService::CommandAnswered(uint8_t error) {
   if (error != 0) {
+    endBeforeArmAnswer_ = false;
     const std::string text = error == 164   ? "Error: Sampling size too large."
                              : error == 165 ? "Error: Pretrigger value too large."
                                             : "Error: Actor result = " + std::to_string(error);
@@ -279,7 +280,11 @@ void TOsciService::CommandAnswered(uint8_t error) {
       if (current_ == nullptr) ReleaseLock();
       protocol_ = current_ != nullptr ? psUploadCheck : psIdle;
       break;
-    case psArm: protocol_ = psIdle; break;
+    case psArm:
+      protocol_ = psIdle;
+      if (endBeforeArmAnswer_ && current_ != nullptr) SamplingEnded();
+      endBeforeArmAnswer_ = false;
+      break;
     default: break;
   }
   if (stopRequested_) protocol_ = psStop;
@@ -297,21 +302,20 @@ void TOsciService::OnEvent(std::string_view frame) {
       StatusToClient("Sampling started");
       return;
     case 2:
-      // Only a recording that waits for its drive can end; an event in the
-      // middle of an exchange or of the configuration is stray.
-      if (current_ == nullptr || protocol_ != psIdle || sent_) {
+      // Only an armed recording can end: one that waits for its drive, or
+      // whose arm command's answer is still on its way (a short recording
+      // can end before the program has read that answer: the end is taken
+      // with it). An end in the middle of the configuration or of an upload
+      // is stray.
+      if (current_ != nullptr && protocol_ == psArm && sent_) {
+        endBeforeArmAnswer_ = true;
+        return;
+      }
+      if (current_ == nullptr || protocol_ != psIdle) {
         DebugWarning(std::string(ClassName()) + ": sampling end while no recording waits for it");
         return;
       }
-      StatusToClient("Sampling end");
-      if (!continuous_ || current_->Effective.ShowResult) {
-        protocol_ = psUploadCheck;
-      } else if (!stopRequested_) {
-        protocol_ = psArm;
-        if (current_->Effective.TrigCond != tcNone) StatusToClient("Waiting for trigger");
-      }
-      Wake();
-      return;
+      return SamplingEnded();
     case 3: {
       if (frame.size() < 6) {
         DebugWarning(std::string(ClassName()) + ": sample period event of " + std::to_string(frame.size()) + " bytes");
@@ -329,6 +333,17 @@ void TOsciService::OnEvent(std::string_view frame) {
       DebugWarning(std::string(ClassName()) + ": unknown recorder event " + std::to_string(static_cast<uint8_t>(frame[1])));
       return;
   }
+}
+
+void TOsciService::SamplingEnded() {
+  StatusToClient("Sampling end");
+  if (!continuous_ || current_->Effective.ShowResult) {
+    protocol_ = psUploadCheck;
+  } else if (!stopRequested_) {
+    protocol_ = psArm;
+    if (current_->Effective.TrigCond != tcNone) StatusToClient("Waiting for trigger");
+  }
+  Wake();
 }
 
 // --- Upload.
@@ -408,6 +423,7 @@ void TOsciService::Fail(const std::string& text) {
 
 void TOsciService::EndRecording(uint8_t event) {
   ReleaseLock();
+  endBeforeArmAnswer_ = false;
   protocol_ = psIdle;
   step_ = 0;
   stopRequested_ = false;

@@ -269,6 +269,7 @@ void TOsciService::ClientRequested() {
 void TOsciService::StartRecorder() {
   stopRequested_ = false;
   samplingStarted_ = false;
+  endBeforeArmAnswer_ = false;
   protocol_ = psPrepare;
   Wake();
 }

@@ -99,6 +99,8 @@ class TOsciService : public TDeviceService {
   void QueryAnswered(const std::string& data);
   void CommandAnswered(uint8_t error);
   void OnEvent(std::string_view frame);
+  // The drive's sampling end: the upload, or in continuous mode the next arming.
+  void SamplingEnded();
   void UploadChannel();
   void ChannelUploaded();
   // Ends the recording without data: the message shown, the client let go.
@@ -143,6 +145,7 @@ class TOsciService : public TDeviceService {
   bool continuous_ = false;
   bool starting_ = false;  // the start-up's reading of the recorder
   bool lockHeld_ = false;
+  bool endBeforeArmAnswer_ = false;  // the drive's sampling end overtook the arm command's answer
   int ringStart_ = 0;
   int triggerPosition_ = 0;
   int validCount_ = 0;

@@ -182,6 +182,27 @@ TEST_F(ScopeDrive, StrayAndMalformedEventsChangeNothing) {
   ASSERT_EQ(sim.Control("latency 0"), "OK");
   ASSERT_TRUE(PumpUntil([&] { return !events.empty() && events.back() != TOsciClient::reStarted; }, 10000));
   EXPECT_EQ(events.back(), TOsciClient::reUploaded) << (shown.empty() ? "" : shown.back());
+
+  // A short recording ends before the arm command's (slow) answer is in:
+  // the end is not stray but taken with the answer, once per arming in
+  // continuous mode too.
+  TOsciClient& brief = AddRecording("Brief", "/NrOfSamples 10 /RecTime 0.000009", {"ActTick"});
+  ASSERT_EQ(sim.Control("latency 100"), "OK");
+  ASSERT_TRUE(Record(brief, TOsciClient::reUploaded)) << ::testing::PrintToString(events);
+  TOsciClient& loop =
+      AddRecording("Loop", "/NrOfSamples 10 /RecTime 0.000009 /AcqMode 'Continuous'", {"ActTick"});
+  const auto arms = [&] {
+    const std::vector<std::string> all = RecorderFrames();
+    return std::count(all.begin(), all.end(), "86 00");
+  };
+  const auto armsBefore = arms();
+  events.clear();
+  loop.StartRecording();
+  ASSERT_TRUE(PumpUntil([&] { return arms() >= armsBefore + 3; }, 10000)) << "re-armed after each end";
+  loop.AbortRecording();
+  ASSERT_TRUE(PumpUntil([&] { return loop.RunState() == TOsciClient::rsIdle; }, 10000));
+  ASSERT_TRUE(AtRest());
+  ASSERT_EQ(sim.Control("latency 0"), "OK");
 }
 
 TEST_F(ScopeDrive, TheLineLostInAnUploadEndsItWithoutData) {
