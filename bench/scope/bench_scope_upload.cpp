@@ -10,18 +10,15 @@
 // the scheduler while a task is ready, else sleep until the scheduler's wake
 // hook); its longest single step during the upload is the longest the
 // program's windows would stall.
-#include <poll.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "FrameLog.h"
 #include "Stats.h"
+#include "TimedMainLoop.h"
 #include "platform/Clock.h"
-#include "platform/EventFd.h"
 #include "runtime/MxTimer.h"
 #include "tests/scope/ScopeSimKit.h"
 
@@ -53,9 +50,9 @@ struct TFigures {
 
 class TPacedRecorder : public scopetest::ScopeDrive {
  public:
-  TPacedRecorder() : ScopeDrive({"--baud", std::to_string(kBaud)}) {
-    mainScheduler.SetWakeHook([this] { wake_.Set(); });
-  }
+  // The line is quiet once the kit's own login is done, so no thread calls
+  // the loop's wake hook while it is set.
+  TPacedRecorder() : ScopeDrive({"--baud", std::to_string(kBaud)}) {}
   void TestBody() override {}
 
   bool Start() {
@@ -77,7 +74,8 @@ class TPacedRecorder : public scopetest::ScopeDrive {
   bool Measure(TFigures& figures) {
     const bool made = Turn([&] {
       TDirItem& dir = Vars().CreateDir("Bench");
-      for (int c = 0; c < kChannels; ++c) dir.CreateVar("C" + std::to_string(c), "SInt32", true).SetAddress(kAddresses[c]);
+      for (int c = 0; c < kChannels; ++c)
+        dir.CreateVar("C" + std::to_string(c), "SInt32", true).SetAddress(kAddresses[c]);
     });
     if (!made) {
       std::printf("the bench variables were not made\n");
@@ -98,10 +96,13 @@ class TPacedRecorder : public scopetest::ScopeDrive {
     };
     sim.Control("mark upload");
     client.StartRecording();
-    const bool done = Loop([&] {
-      if (lockUs == 0 && Osci().Provider().UpdateCount() > 0) lockUs = platform::NowUs();
-      return doneUs != 0;
-    });
+    // Only the steps while the views' lock is held count: the upload.
+    const bool done = loop_.Run(
+        [&] {
+          if (lockUs == 0 && Osci().Provider().UpdateCount() > 0) lockUs = platform::NowUs();
+          return doneUs != 0;
+        },
+        kGiveUpUs, [&] { return Osci().Provider().UpdateCount() > 0; });
     sim.Control("mark end upload");
     if (!done || lockUs == 0 || events.back() != TOsciClient::reUploaded) {
       std::printf("the recording did not upload%s%s\n", shown.empty() ? "" : ": ",
@@ -109,8 +110,8 @@ class TPacedRecorder : public scopetest::ScopeDrive {
       return false;
     }
     figures.actualMs = static_cast<double>(doneUs - lockUs) / 1000.0;
-    figures.longestStepMs = static_cast<double>(longestUs_) / 1000.0;
-    figures.steps = steps_;
+    figures.longestStepMs = static_cast<double>(loop_.LongestUs()) / 1000.0;
+    figures.steps = loop_.Steps();
     figures.complete = true;
     for (int c = 0; c < kChannels; ++c) figures.complete = figures.complete && client.Channels[c].Count() == kSamples;
     Bound(figures);
@@ -118,31 +119,8 @@ class TPacedRecorder : public scopetest::ScopeDrive {
   }
 
  private:
-  // The headless program's loop, each scheduler step timed, until done().
-  // Only the steps while the views' lock is held count: the upload.
-  bool Loop(const std::function<bool()>& done) {
-    pollfd wake{wake_.Fd(), POLLIN, 0};
-    longestUs_ = 0;
-    steps_ = 0;
-    const int64_t start = platform::NowUs();
-    while (!done()) {
-      const int64_t before = platform::NowUs();
-      if (before - start > kGiveUpUs) return false;
-      const bool uploading = Osci().Provider().UpdateCount() > 0;
-      const bool idle = mainScheduler.Idle();
-      if (uploading) {
-        longestUs_ = std::max(longestUs_, platform::NowUs() - before);
-        ++steps_;
-      }
-      if (!idle) continue;
-      poll(&wake, 1, 1000);
-      wake_.Drain();
-    }
-    return true;
-  }
   // Every frame from the first block read's request to the last one's
-  // answer, and the line's idle time between them (the log stamps a request
-  // once it has crossed the line, an answer when it starts to).
+  // answer.
   void Bound(TFigures& figures) const {
     const std::vector<bench::TFrameLogLine> log = bench::ReadFrameLog(sim.LogPath());
     bool inside = false;
@@ -154,35 +132,24 @@ class TPacedRecorder : public scopetest::ScopeDrive {
       if (l.tag == "RX") first = std::min(first, i);
       if (l.tag == "TX") last = i;
     }
-    const bench::TFrameLogLine* request = nullptr;
-    const bench::TFrameLogLine* answer = nullptr;
+    bench::TLineTime line(kBaud);
     for (size_t i = first; i <= last && i < log.size(); ++i) {
       const bench::TFrameLogLine& l = log[i];
       if (l.tag != "RX" && l.tag != "TX") continue;
-      const double wireMs = bench::WireMs(l.WireBytes(), kBaud);
-      figures.boundMs += wireMs;
-      figures.wireBytes += l.WireBytes();
+      line.Add(l);
       if (l.tag == "RX") {
-        if (l.body[0] == "30") {
-          ++figures.reads;
-        } else {
-          ++figures.otherFrames;
-        }
-        if (answer != nullptr)
-          figures.programIdleMs.push_back(l.ms - wireMs - answer->ms - bench::WireMs(answer->WireBytes(), kBaud));
-        request = &l;
-        answer = nullptr;
-      } else if (request != nullptr) {
-        if (l.body[0] == "30") figures.blockBytes = std::max(figures.blockBytes, l.body.size() - 2);
-        figures.driveIdleMs.push_back(l.ms - request->ms);
-        answer = &l;
+        ++(l.body[0] == "30" ? figures.reads : figures.otherFrames);
+      } else if (l.body[0] == "30") {
+        figures.blockBytes = std::max(figures.blockBytes, l.body.size() - 2);
       }
     }
+    figures.boundMs = line.boundMs;
+    figures.wireBytes = line.wireBytes;
+    figures.driveIdleMs = line.driveIdleMs;
+    figures.programIdleMs = line.programIdleMs;
   }
 
-  platform::EventFd wake_;
-  int64_t longestUs_ = 0;
-  int64_t steps_ = 0;
+  bench::TTimedMainLoop loop_{mainScheduler};
 };
 
 int Run() {
@@ -198,7 +165,8 @@ int Run() {
   const bool stallMet = f.longestStepMs < kStallGoalMs;
   std::printf("oscilloscope: upload of %d channels x %d 32-bit samples at %d baud\n", kChannels, kSamples, kBaud);
   std::printf("  %d block reads of up to %zu bytes, %d other requests meanwhile, %zu bytes on the wire%s\n", f.reads,
-              f.blockBytes, f.otherFrames, f.wireBytes, f.complete ? "" : " (some samples missing: the figures are off)");
+              f.blockBytes, f.otherFrames, f.wireBytes,
+              f.complete ? "" : " (some samples missing: the figures are off)");
   std::printf("  lock taken to data uploaded: %.1f ms; line bound (both directions): %.1f ms\n", f.actualMs, f.boundMs);
   const bench::Summary driveTurn = bench::Summarize(f.driveIdleMs);
   const bench::Summary programTurn = bench::Summarize(f.programIdleMs);

@@ -330,7 +330,8 @@ void TOsciService::OnEvent(std::string_view frame) {
       return;
     }
     default:
-      DebugWarning(std::string(ClassName()) + ": unknown recorder event " + std::to_string(static_cast<uint8_t>(frame[1])));
+      DebugWarning(std::string(ClassName()) + ": unknown recorder event " +
+                   std::to_string(static_cast<uint8_t>(frame[1])));
       return;
   }
 }

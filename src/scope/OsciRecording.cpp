@@ -46,8 +46,9 @@ TSLRef<TSLDictionary> SaveRecording(const TGeneralSettings& effective, const TDi
 
 TOsciRecording LoadRecording(const TSLNamedCollection& file) {
   auto* info = dynamic_cast<TSLDictionary*>(file.NameExists("Info") ? file.GetObjWithName("Info") : nullptr);
-  if (info == nullptr || !info->NameExists("Type") || dynamic_cast<TSLString*>(info->GetObjWithName("Type")) == nullptr ||
-      info->GetStringWithName("Type") != kFileType)
+  auto* type = info != nullptr && info->NameExists("Type") ? dynamic_cast<TSLString*>(info->GetObjWithName("Type"))
+                                                           : nullptr;
+  if (type == nullptr || type->GetText() != kFileType)
     throw Exception("not an oscilloscope data file");
   auto* version = dynamic_cast<TSLLongint*>(info->NameExists("Version") ? info->GetObjWithName("Version") : nullptr);
   if (version == nullptr) throw Exception("oscilloscope data file without a version number");

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "script/ObjectText.h"
+#include "script/SLDictionary.h"
 #include "tests/ErrorOf.h"
 #include "tests/scope/ScopeSimKit.h"
 
@@ -83,15 +86,9 @@ TEST_F(ScopeDrive, AFaultAtLoginLeavesTheOscilloscopeInErrorWithItsReason) {
                         {"drop 1 prefix=850008", "Error: Actor result = "},
                         {"short 1 1 prefix=850008", "Error: Actor result = "},
                         {"fail 0x85 0x09 1 prefix=850008", "Error: Actor result = 9"}};
-  int done = 0;
   const auto restart = [&] {
     if (manager->HasDevice("Box1")) {
-      Device().ShutDownServices([&](IDevice&) { ++done; });
-      ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 8000));
-      done = 0;
-      Device().StartupServices([&](IDevice&) { ++done; });
-      ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 30000));
-      done = 0;
+      LogInAgain();
     } else {
       LogIn();
     }
@@ -230,11 +227,7 @@ TEST_F(ScopeDrive, TheLineLostInAnUploadEndsItWithoutData) {
   EXPECT_TRUE(EndedWithoutData(client));
   // Logged in again over the line that is back, the next recording works.
   Pump(1200);
-  int done = 0;
-  Device().ShutDownServices([&](IDevice&) { ++done; });
-  ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 8000));
-  Device().StartupServices([&](IDevice&) { ++done; });
-  ASSERT_TRUE(PumpUntil([&] { return done == 2; }, 30000));
+  LogInAgain();
   ASSERT_EQ(Osci().State(), ssStarted);
   client.User.NrOfSamples = 10;
   client.User.RecTime = 0.009;
@@ -293,6 +286,28 @@ TEST_F(ScopeDrive, APretriggerTheDriveCannotHoldIsRefused) {
   ASSERT_TRUE(Record(client, TOsciClient::reUploaded)) << (shown.empty() ? "" : shown.back());
 }
 
+TEST_F(ScopeDrive, ADamagedRecordingFileChangesNothingInTheSetting) {
+  ASSERT_EQ(LogIn(), dsStarted);
+  ASSERT_TRUE(Settle());
+  TOsciClient& client = AddRecording("Kept", "/NrOfSamples 20 /RecTime 0.019", {"ActTick", "ActSpeed"});
+  ASSERT_TRUE(Record(client, TOsciClient::reUploaded));
+  std::string file = TSLObjectText().ObjectToText(client.SaveRecording().get());
+  // Another recording's file, a value of its second channel damaged.
+  client.User.NrOfSamples = 10;
+  const std::string settings = TSLObjectText().ObjectToText(client.User.Save().get());
+  const std::string csv = client.Csv();
+  const size_t last = file.rfind("/DataArray [A ");
+  ASSERT_NE(last, std::string::npos) << file;
+  file.insert(last + std::strlen("/DataArray [A "), "'x' ");
+  TSLRef<TSLObject> damaged(TSLObjectText().TextToObject(file));
+  const std::string error =
+      testkit::ErrorOf([&] { client.LoadRecording(dynamic_cast<TSLDictionary&>(*damaged)); });
+  EXPECT_NE(error.find("\"DataArray\" of entry 1"), std::string::npos) << error;
+  EXPECT_EQ(TSLObjectText().ObjectToText(client.User.Save().get()), settings);
+  EXPECT_EQ(client.Csv(), csv);
+  EXPECT_TRUE(client.HasData);
+}
+
 TEST_F(ScopeDrive, RemovingTheRecordingSettingThatWaitsForItsTriggerStopsTheDriveAndTheQueueMovesOn) {
   ASSERT_EQ(LogIn(), dsStarted);
   ASSERT_TRUE(Settle());
@@ -302,7 +317,12 @@ TEST_F(ScopeDrive, RemovingTheRecordingSettingThatWaitsForItsTriggerStopsTheDriv
   ASSERT_EQ(sim.Control("scope-next never=1"), "OK");
   events.clear();
   first.StartRecording();
-  ASSERT_TRUE(PumpUntil([&] { return Osci().Protocol() == TOsciService::psIdle && first.RunState() == TOsciClient::rsRunning && RecorderFrames().back() == "86 00"; }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return Osci().Protocol() == TOsciService::psIdle && first.RunState() == TOsciClient::rsRunning &&
+               RecorderFrames().back() == "86 00";
+      },
+      5000));
   queued.StartRecording();
   leaving.StartRecording();
   Pump(50);

@@ -205,7 +205,8 @@ TEST(OsciSettings, RecordsGiveBackTheSameSettings) {
   EXPECT_EQ(old.TrigCond, tcTrigAAndB);
   EXPECT_EQ(old.RecTime, 2.0);
   EXPECT_TRUE(old.Channels.at(0).ChannelOn);
-  EXPECT_EQ(ErrorOf([&] { old.Load(*Parse("[D /TrigCond 'TrigC' ]")); }), "\"TrigCond\": invalid trigger condition 'TrigC'");
+  EXPECT_EQ(ErrorOf([&] { old.Load(*Parse("[D /TrigCond 'TrigC' ]")); }),
+            "\"TrigCond\": invalid trigger condition 'TrigC'");
 
   TDisplaySettings d;
   d.Load(*Parse("[D /AxisXInfo [D /DivWidth 0.5 ] /DisplayInfoArr [A [D /Visible #1 /Color 255 ] [D ] [D ] [D ] "
@@ -294,7 +295,8 @@ TEST_P(RecordingFile, DamageIsRefusedWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordingFile,
     ::testing::Values(
-        DamagedFile{"NoInfo", "/Info [D /Version 1 /Type 'Oscilloscope data file' ]", "", "not an oscilloscope data file"},
+        DamagedFile{"NoInfo", "/Info [D /Version 1 /Type 'Oscilloscope data file' ]", "",
+                    "not an oscilloscope data file"},
         DamagedFile{"TypeNotText", "/Type 'Oscilloscope data file'", "/Type 7", "not an oscilloscope data file"},
         DamagedFile{"NoVersion", "/Version 1 ", "", "without a version number"},
         DamagedFile{"VersionNotANumber", "/Version 1", "/Version 'one'", "without a version number"},
@@ -312,9 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"NoDisplaySettings", "/DisplaySettings [D", "/Display [D", "\"DisplaySettings\" is missing"},
         DamagedFile{"TimeNotANumber", "/FirstSampleTime 0.001", "/FirstSampleTime 'now'", "\"FirstSampleTime\" is not"},
         DamagedFile{"NoValues", "/ChanDataArray [A", "/ChanData [A", "\"ChanDataArray\" is missing"},
-        DamagedFile{"MoreRecordsThanChannelsOn", "[D /DataArray [A 4 ] ]", "[D /DataArray [A 4 ] ] [D /DataArray [A 5 ] ]",
-                    "holds 3 records for 2 channels that are on"},
-        DamagedFile{"RecordWithoutValues", "[D /DataArray [A 4 ] ]", "[D /Values [A 4 ] ]", "entry 1 has no \"DataArray\""},
+        DamagedFile{"MoreRecordsThanChannelsOn", "[D /DataArray [A 4 ] ]",
+                    "[D /DataArray [A 4 ] ] [D /DataArray [A 5 ] ]", "holds 3 records for 2 channels that are on"},
+        DamagedFile{"RecordWithoutValues", "[D /DataArray [A 4 ] ]", "[D /Values [A 4 ] ]",
+                    "entry 1 has no \"DataArray\""},
         DamagedFile{"MoreValuesThanSamples", "[A 1.5 2 3 ]", "[A 1.5 2 3 4 ]", "holds 4 values for 3 samples"},
         DamagedFile{"ValueNotANumber", "[A 1.5 2 3 ]", "[A 1.5 'two' 3 ]", "entry 0 holds no number at 1"}),
     [](const auto& info) { return std::string(info.param.name); });
