@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FrameLog.h"
+#include "PacedDrive.h"
 #include "Stats.h"
 #include "TimedMainLoop.h"
 #include "platform/Clock.h"
@@ -48,28 +49,11 @@ struct TFigures {
   std::vector<double> driveIdleMs, programIdleMs;
 };
 
-class TPacedRecorder : public scopetest::ScopeDrive {
+class TPacedRecorder : public TPacedDrive<scopetest::ScopeDrive> {
  public:
   // The line is quiet once the kit's own login is done, so no thread calls
   // the loop's wake hook while it is set.
-  TPacedRecorder() : ScopeDrive({"--baud", std::to_string(kBaud)}) {}
-  void TestBody() override {}
-
-  bool Start() {
-    SetUp();
-    if (!sim.Ready() || manager == nullptr) {
-      std::printf("the simulator or the kit did not start: %s\n", sim.Stderr().c_str());
-      return false;
-    }
-    const uint8_t state = LogIn(60000);
-    if (state != dsStarted || !Settle() || Osci().State() != ssStarted) {
-      std::printf("the device did not start (state %d)%s%s\n", state, shown.empty() ? "" : ": ",
-                  shown.empty() ? "" : shown.front().c_str());
-      return false;
-    }
-    return true;
-  }
-  void End() { TearDown(); }
+  TPacedRecorder() : TPacedDrive(kBaud) {}
 
   bool Measure(TFigures& figures) {
     const bool made = Turn([&] {
@@ -154,7 +138,7 @@ class TPacedRecorder : public scopetest::ScopeDrive {
 
 int Run() {
   TPacedRecorder drive;
-  if (!drive.Start()) return 1;
+  if (!drive.Start(TOsciService::kServiceName)) return 1;
   TFigures f;
   const bool measured = drive.Measure(f);
   drive.End();

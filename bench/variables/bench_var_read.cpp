@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FrameLog.h"
+#include "PacedDrive.h"
 #include "Stats.h"
 #include "TimedMainLoop.h"
 #include "platform/Clock.h"
@@ -54,29 +55,11 @@ struct TFigures {
   double bareMs = -1;             // the same from a bare line client
 };
 
-class TPacedVariables : public vartest::VariableDrive {
+class TPacedVariables : public TPacedDrive<vartest::VariableDrive> {
  public:
   // The line is quiet once the kit's own login is done, so no thread calls
   // the loop's wake hook while it is set.
-  TPacedVariables() : VariableDrive({"--baud", std::to_string(kBaud)}) {}
-  void TestBody() override {}
-
-  // The kit's device logged in; false (the reason printed) when it was not.
-  bool Start() {
-    SetUp();
-    if (!sim.Ready() || manager == nullptr) {
-      std::printf("the simulator or the kit did not start: %s\n", sim.Stderr().c_str());
-      return false;
-    }
-    const uint8_t state = LogIn(60000);
-    if (state != dsStarted || !Settle() || Vars().State() != ssStarted) {
-      std::printf("the device did not start (state %d)%s%s\n", state, shown.empty() ? "" : ": ",
-                  shown.empty() ? "" : shown.front().c_str());
-      return false;
-    }
-    return true;
-  }
-  void End() { TearDown(); }
+  TPacedVariables() : TPacedDrive(kBaud) {}
 
   // A section of count variables from the first free address on, then one
   // update that reads them all.
@@ -162,7 +145,7 @@ class TPacedVariables : public vartest::VariableDrive {
 
 int Run() {
   TPacedVariables drive;
-  if (!drive.Start()) return 1;
+  if (!drive.Start(TVariableService::kServiceName)) return 1;
   std::vector<TFigures> all;
   for (int count : {50, 250}) {
     TFigures figures;
