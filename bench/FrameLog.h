@@ -50,6 +50,39 @@ std::vector<Line> ReadFrameLog(const std::string& path) {
   return lines;
 }
 
+// The line's time for a run of requests and answers (RX and TX lines, in log
+// order): its bound, every byte 10 bit times, and its idle time between
+// them, from a request's end to its answer (the drive's turn) and from an
+// answer's end to the next request (the program's). The log stamps a request
+// once it has crossed the line, an answer when it starts to. The lines must
+// outlive it.
+struct TLineTime {
+  explicit TLineTime(int baud) : baud(baud) {}
+  void Add(const TFrameLogLine& l) {
+    const double wireMs = WireMs(l.WireBytes(), baud);
+    boundMs += wireMs;
+    wireBytes += l.WireBytes();
+    if (l.tag == "RX") {
+      if (answer_ != nullptr)
+        programIdleMs.push_back(l.ms - wireMs - answer_->ms - WireMs(answer_->WireBytes(), baud));
+      request_ = &l;
+      answer_ = nullptr;
+    } else if (request_ != nullptr) {
+      driveIdleMs.push_back(l.ms - request_->ms);
+      answer_ = &l;
+    }
+  }
+
+  int baud;
+  double boundMs = 0;
+  size_t wireBytes = 0;
+  std::vector<double> driveIdleMs, programIdleMs;
+
+ private:
+  const TFrameLogLine* request_ = nullptr;
+  const TFrameLogLine* answer_ = nullptr;
+};
+
 // The requests (hex bodies, as the log shows them) sent again, each after the
 // last one's answer, by the test kit's line client to a fresh simulator
 // started with simulatorArgs; milliseconds in all, or -1.

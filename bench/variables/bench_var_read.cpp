@@ -13,19 +13,17 @@
 // the scheduler while a task is ready, else sleep until the scheduler's wake
 // hook), and its longest single step during the update is the longest the
 // program's windows would stall.
-#include <poll.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "FrameLog.h"
+#include "PacedDrive.h"
 #include "Stats.h"
+#include "TimedMainLoop.h"
 #include "platform/Clock.h"
-#include "platform/EventFd.h"
 #include "runtime/MxTimer.h"
 #include "tests/variables/VariableSimKit.h"
 
@@ -57,31 +55,11 @@ struct TFigures {
   double bareMs = -1;             // the same from a bare line client
 };
 
-class TPacedVariables : public vartest::VariableDrive {
+class TPacedVariables : public TPacedDrive<vartest::VariableDrive> {
  public:
-  TPacedVariables() : VariableDrive({"--baud", std::to_string(kBaud)}) {
-    // The line is quiet once the kit's own login is done, so no thread
-    // calls the hook while it is set.
-    mainScheduler.SetWakeHook([this] { wake_.Set(); });
-  }
-  void TestBody() override {}
-
-  // The kit's device logged in; false (the reason printed) when it was not.
-  bool Start() {
-    SetUp();
-    if (!sim.Ready() || manager == nullptr) {
-      std::printf("the simulator or the kit did not start: %s\n", sim.Stderr().c_str());
-      return false;
-    }
-    const uint8_t state = LogIn(60000);
-    if (state != dsStarted || !Settle() || Vars().State() != ssStarted) {
-      std::printf("the device did not start (state %d)%s%s\n", state, shown.empty() ? "" : ": ",
-                  shown.empty() ? "" : shown.front().c_str());
-      return false;
-    }
-    return true;
-  }
-  void End() { TearDown(); }
+  // The line is quiet once the kit's own login is done, so no thread calls
+  // the loop's wake hook while it is set.
+  TPacedVariables() : TPacedDrive(kBaud) {}
 
   // A section of count variables from the first free address on, then one
   // update that reads them all.
@@ -119,10 +97,12 @@ class TPacedVariables : public vartest::VariableDrive {
     };
     startUs_ = 0;
     varClient.Request();
-    const bool done = Loop([&] {
-      if (endUs == 0 && Vars().TransferCount() == transfers + 1 && !Vars().Busy()) endUs = platform::NowUs();
-      return endUs != 0;
-    });
+    const bool done = loop_.Run(
+        [&] {
+          if (endUs == 0 && Vars().TransferCount() == transfers + 1 && !Vars().Busy()) endUs = platform::NowUs();
+          return endUs != 0;
+        },
+        kGiveUpUs);
     varClient.OnServe = nullptr;
     sim.Control("mark end " + mark);
     if (!done || startUs_ == 0) {
@@ -131,8 +111,8 @@ class TPacedVariables : public vartest::VariableDrive {
       return false;
     }
     figures.actualMs = static_cast<double>(endUs - startUs_) / 1000.0;
-    figures.longestStepMs = static_cast<double>(longestUs_) / 1000.0;
-    figures.steps = steps_;
+    figures.longestStepMs = static_cast<double>(loop_.LongestUs()) / 1000.0;
+    figures.steps = loop_.Steps();
     figures.allValid = true;
     for (TVarItem* var : vars) figures.allValid = figures.allValid && var->Has(varflags::kValid);
     Bound(mark, figures);
@@ -140,60 +120,32 @@ class TPacedVariables : public vartest::VariableDrive {
   }
 
  private:
-  // The headless program's loop, each scheduler step timed, until done().
-  bool Loop(const std::function<bool()>& done) {
-    pollfd wake{wake_.Fd(), POLLIN, 0};
-    longestUs_ = 0;
-    steps_ = 0;
-    const int64_t start = platform::NowUs();
-    while (!done()) {
-      const int64_t before = platform::NowUs();
-      if (before - start > kGiveUpUs) return false;
-      const bool idle = mainScheduler.Idle();
-      longestUs_ = std::max(longestUs_, platform::NowUs() - before);
-      ++steps_;
-      if (!idle) continue;
-      poll(&wake, 1, 1000);
-      wake_.Drain();
-    }
-    return true;
-  }
-  // The frames between the marks: the requests and their answers, and the
-  // line's idle time between them (the log stamps a request once it has
-  // crossed the line, an answer when it starts to).
+  // The frames between the marks: the requests and their answers.
   void Bound(const std::string& mark, TFigures& figures) const {
     bool inside = false;
-    const bench::TFrameLogLine* request = nullptr;
-    const bench::TFrameLogLine* answer = nullptr;
+    bench::TLineTime line(kBaud);
     const std::vector<bench::TFrameLogLine> log = bench::ReadFrameLog(sim.LogPath());
     for (const bench::TFrameLogLine& l : log) {
       if (l.tag == "MARK") inside = l.text == mark;
       if (!inside || (l.tag != "RX" && l.tag != "TX")) continue;
-      const double wireMs = bench::WireMs(l.WireBytes(), kBaud);
-      figures.boundMs += wireMs;
+      line.Add(l);
       if (l.tag == "RX") {
         if (!l.body.empty() && l.body[0] == "30") ++figures.requests;
         figures.sent.push_back(l.text);
-        if (answer != nullptr)
-          figures.programIdleMs.push_back(l.ms - wireMs - answer->ms - bench::WireMs(answer->WireBytes(), kBaud));
-        request = &l;
-        answer = nullptr;
-      } else if (request != nullptr) {
-        figures.driveIdleMs.push_back(l.ms - request->ms);
-        answer = &l;
       }
     }
+    figures.boundMs = line.boundMs;
+    figures.driveIdleMs = line.driveIdleMs;
+    figures.programIdleMs = line.programIdleMs;
   }
 
-  platform::EventFd wake_;
+  bench::TTimedMainLoop loop_{mainScheduler};
   int64_t startUs_ = 0;
-  int64_t longestUs_ = 0;
-  int64_t steps_ = 0;
 };
 
 int Run() {
   TPacedVariables drive;
-  if (!drive.Start()) return 1;
+  if (!drive.Start(TVariableService::kServiceName)) return 1;
   std::vector<TFigures> all;
   for (int count : {50, 250}) {
     TFigures figures;

@@ -72,7 +72,10 @@ void TChanData::StoreRing(const std::string& bytes, int size, int nrOfSamples, i
   for (int i = 0; i < nrOfSamples; ++i) {
     uint64_t raw = 0;
     for (int b = size; b-- > 0;) raw = raw << 8 | static_cast<uint8_t>(bytes[static_cast<size_t>(i * size + b)]);
-    const int target = i >= ringStart ? i - ringStart : valid - ringStart + i;
+    // Sample i is (i − ringStart) mod n after the oldest; with a full ring
+    // this is the plain rotation, with fewer valid samples it keeps the ones
+    // that follow the oldest, also across the buffer's end.
+    const int target = (i - ringStart + nrOfSamples) % nrOfSamples;
     if (target >= 0 && target < valid) SetData(target, static_cast<int64_t>(raw));
   }
 }

@@ -31,8 +31,8 @@ class TChanData {
   void GetMaxMin(double& min, double& max) const;
 
   // The drive's buffer as read: nrOfSamples samples of size bytes, the
-  // oldest at ringStart; sample i goes to i − ringStart, or valid −
-  // ringStart + i before the start, and only indexes below valid are kept.
+  // oldest at ringStart; sample i goes to (i − ringStart) mod nrOfSamples,
+  // and only indexes below valid are kept.
   // Raises for a ring start or valid count outside the samples.
   void StoreRing(const std::string& bytes, int size, int nrOfSamples, int ringStart, int valid);
   // Physical values back into raw ones: Round((value − Offset) / Scale);

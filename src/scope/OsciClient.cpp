@@ -137,6 +137,8 @@ void TOsciClient::Apply() {
 // --- Recording.
 
 void TOsciClient::StartRecording() {
+  if (service_ != nullptr && service_->State() == ssStarted && service_->ChannelCount() == 0)
+    throw Exception(TOsciService::kCannotRecord);
   Request();
   Status("Waiting for oscilloscope service");
   waiting_ = true;
@@ -195,6 +197,8 @@ TSLRef<TSLDictionary> TOsciClient::SaveRecording() const {
 }
 
 void TOsciClient::LoadRecording(const TSLNamedCollection& file) {
+  // Everything that can be wrong with the file is raised here, before the
+  // setting changes.
   TOsciRecording recording = ::LoadRecording(file);
   User = recording.General;
   Display = recording.Display;

@@ -52,6 +52,9 @@ void TOsciService::Send(uint8_t command, const std::string& bytes) {
 
 void TOsciService::Step() {
   if (sent_) return;  // the answer wakes the task again
+  // A stop asked for between an answer and this step: nothing more is sent
+  // for the recording.
+  if (stopRequested_ && protocol_ != psIdle && protocol_ != psStop && !starting_) protocol_ = psStop;
   try {
     const TGeneralSettings* settings = current_ != nullptr ? &current_->Effective : nullptr;
     switch (protocol_) {
@@ -167,6 +170,12 @@ void TOsciService::QueryAnswered(const std::string& data) {
       maxSamples_ = static_cast<int>(Le(data, 4, 2));
       channelCount_ = static_cast<int>(Le(data, 6, 1));
       triggerCount_ = static_cast<int>(Le(data, 7, 1));
+      // The channel command addresses a channel by one bit of a byte.
+      if (channelCount_ > kMaxChannels)
+        throw Exception("the drive reports " + std::to_string(channelCount_) + " recorder channels, at most " +
+                        std::to_string(kMaxChannels) + " can be addressed");
+      if (basePeriod_ <= 0) throw Exception("the drive reports a base sample period of 0");
+      if (channelCount_ == 0) DebugWarning(std::string(ClassName()) + ": " + kCannotRecord);
       addressSize_ = talk_->Description().AddressSize;
       protocol_ = psInit;
       break;
@@ -200,8 +209,19 @@ void TOsciService::QueryAnswered(const std::string& data) {
       step_ = 0;
       break;
     }
-    case psValidCount:
+    case psValidCount: {
       validCount_ = static_cast<int>(Le(data, 0, 2));
+      if (current_ == nullptr) return EndRecording(TOsciClient::reNoData);
+      const int samples = current_->Effective.NrOfSamples;
+      if (validCount_ == 0) {
+        devices::ShowMessage("The drive recorded no valid samples.");
+        return EndRecording(TOsciClient::reNoData);
+      }
+      // Checked before anything is read: a buffer the ring cannot describe
+      // would be reordered into nonsense.
+      if (validCount_ > samples || ringStart_ >= samples)
+        throw Exception("the drive's recording does not fit its " + std::to_string(samples) + " samples (ring start " +
+                        std::to_string(ringStart_) + ", valid count " + std::to_string(validCount_) + ")");
       // Views see the whole recording at once: the lock is held until the
       // last channel is in, and let go on every way out.
       if (!lockHeld_) {
@@ -211,6 +231,7 @@ void TOsciService::QueryAnswered(const std::string& data) {
       protocol_ = psUpload;
       step_ = 0;
       break;
+    }
     default:
       throw Exception("recorder answer in state " + std::to_string(protocol_));
   }
@@ -220,6 +241,7 @@ void TOsciService::QueryAnswered(const std::string& data) {
 
 void TOsciService::CommandAnswered(uint8_t error) {
   if (error != 0) {
+    endBeforeArmAnswer_ = false;
     const std::string text = error == 164   ? "Error: Sampling size too large."
                              : error == 165 ? "Error: Pretrigger value too large."
                                             : "Error: Actor result = " + std::to_string(error);
@@ -256,9 +278,14 @@ void TOsciService::CommandAnswered(uint8_t error) {
     case psChannelAddress: protocol_ = psChannels; break;
     case psStop:
       stopRequested_ = false;
+      if (current_ == nullptr) ReleaseLock();
       protocol_ = current_ != nullptr ? psUploadCheck : psIdle;
       break;
-    case psArm: protocol_ = psIdle; break;
+    case psArm:
+      protocol_ = psIdle;
+      if (endBeforeArmAnswer_ && current_ != nullptr) SamplingEnded();
+      endBeforeArmAnswer_ = false;
+      break;
     default: break;
   }
   if (stopRequested_) protocol_ = psStop;
@@ -266,29 +293,59 @@ void TOsciService::CommandAnswered(uint8_t error) {
 }
 
 void TOsciService::OnEvent(std::string_view frame) {
-  if (frame.size() < 2) return;
+  if (frame.size() < 2) {
+    DebugWarning(std::string(ClassName()) + ": recorder event without its code");
+    return;
+  }
   switch (static_cast<uint8_t>(frame[1])) {
     case 0:
       samplingStarted_ = true;
       StatusToClient("Sampling started");
       return;
     case 2:
-      if (current_ == nullptr) return;
-      StatusToClient("Sampling end");
-      if (!continuous_ || current_->Effective.ShowResult) {
-        protocol_ = psUploadCheck;
-      } else if (!stopRequested_) {
-        protocol_ = psArm;
-        if (current_->Effective.TrigCond != tcNone) StatusToClient("Waiting for trigger");
+      // Only an armed recording can end: one that waits for its drive, or
+      // whose arm command's answer is still on its way (a short recording
+      // can end before the program has read that answer: the end is taken
+      // with it). An end in the middle of the configuration or of an upload
+      // is stray.
+      if (current_ != nullptr && protocol_ == psArm && sent_) {
+        endBeforeArmAnswer_ = true;
+        return;
       }
-      Wake();
+      if (current_ == nullptr || protocol_ != psIdle) {
+        DebugWarning(std::string(ClassName()) + ": sampling end while no recording waits for it");
+        return;
+      }
+      return SamplingEnded();
+    case 3: {
+      if (frame.size() < 6) {
+        DebugWarning(std::string(ClassName()) + ": sample period event of " + std::to_string(frame.size()) + " bytes");
+        return;
+      }
+      const uint64_t ns = Le(std::string(frame.substr(2)), 0, 4);
+      if (ns == 0) {
+        DebugWarning(std::string(ClassName()) + ": sample period event with a period of 0");
+        return;
+      }
+      basePeriod_ = static_cast<double>(ns) * 1e-9;
       return;
-    case 3:
-      if (frame.size() >= 6) basePeriod_ = static_cast<double>(Le(std::string(frame.substr(2)), 0, 4)) * 1e-9;
-      return;
+    }
     default:
+      DebugWarning(std::string(ClassName()) + ": unknown recorder event " +
+                   std::to_string(static_cast<uint8_t>(frame[1])));
       return;
   }
+}
+
+void TOsciService::SamplingEnded() {
+  StatusToClient("Sampling end");
+  if (!continuous_ || current_->Effective.ShowResult) {
+    protocol_ = psUploadCheck;
+  } else if (!stopRequested_) {
+    protocol_ = psArm;
+    if (current_->Effective.TrigCond != tcNone) StatusToClient("Waiting for trigger");
+  }
+  Wake();
 }
 
 // --- Upload.
@@ -369,6 +426,7 @@ void TOsciService::Fail(const std::string& text) {
 
 void TOsciService::EndRecording(uint8_t event) {
   ReleaseLock();
+  endBeforeArmAnswer_ = false;
   protocol_ = psIdle;
   step_ = 0;
   stopRequested_ = false;

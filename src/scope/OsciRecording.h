@@ -26,8 +26,10 @@ struct TOsciRecording {
 // "FirstSampleTime".
 TSLRef<TSLDictionary> SaveRecording(const TGeneralSettings& effective, const TDisplaySettings& display,
                                     const std::vector<TChanData>& channels, double firstSampleTime);
-// Raises "not an oscilloscope data file" for another "Info", and what the
-// settings raise.
+// Reads the whole file before anything is used: raises "not an oscilloscope
+// data file" for another "Info", names a version other than 1, a missing or
+// mistyped key, more value records than channels that are on, more values
+// than samples, and a value that is no finite number.
 TOsciRecording LoadRecording(const TSLNamedCollection& file);
 
 // The header "Time(s)," and each channel that is on with "(unit)" and ","

@@ -198,6 +198,12 @@ TOsciClient& TOsciService::AddSetting(const std::string& name, const TSLDictiona
 void TOsciService::RemoveSetting(int index) {
   TOsciClient& client = Setting(index);
   if (current_ == &client) ClientRelease(client);
+  if (client.waiting_) {
+    // Its task goes with it: the queue must not pick it any more.
+    client.requested_ = false;
+    client.waiting_ = false;
+    client.RunEvent(TOsciClient::reNoData);
+  }
   if (client.Connected()) client.Disconnect();
   if (TModelItem* item = settingItems_[static_cast<size_t>(index)]) {
     TModelUpdate update(item->Manager());
@@ -249,8 +255,17 @@ void TOsciService::ClientDisconnect(TOsciClient& client) {
 
 void TOsciService::ClientRelease(TOsciClient& client) {
   if (current_ != &client) throw Exception(std::string(ClassName()) + ".ClientRelease: not current client");
+  const bool recording = client.runState_ != TOsciClient::rsIdle;
   client.signal_.SetState(false);
   current_ = nullptr;
+  if (recording) {
+    // What is under way belongs to nobody now: it ends after the exchange
+    // out, an armed drive is stopped, and the views are let go at once.
+    client.runState_ = TOsciClient::rsIdle;
+    client.RunEvent(TOsciClient::reNoData);
+    ReleaseLock();
+    StopRecorder();
+  }
   Wake();
   // Its windows learn that the recorder is free again.
   if (client.OnChange) client.OnChange(client);
@@ -263,6 +278,7 @@ void TOsciService::ClientRequested() {
 void TOsciService::StartRecorder() {
   stopRequested_ = false;
   samplingStarted_ = false;
+  endBeforeArmAnswer_ = false;
   protocol_ = psPrepare;
   Wake();
 }

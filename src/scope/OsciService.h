@@ -41,6 +41,9 @@ class TOsciService : public TDeviceService {
     psTriggerPosition = 18, psValidCount = 19, psUpload = 20
   };
   enum TChange : uint8_t { ocAdded = 1, ocRemoved = 2, ocChanged = 4 };
+  // The channel command selects a channel by one bit of a byte.
+  static constexpr int kMaxChannels = 8;
+  static constexpr const char* kCannotRecord = "The drive's recorder has no channels: it cannot record.";
 
   TOsciService(TDevice& device, TSLDictionary* config, TOsciManager* manager = nullptr);
   ~TOsciService() override;
@@ -100,6 +103,8 @@ class TOsciService : public TDeviceService {
   void QueryAnswered(const std::string& data);
   void CommandAnswered(uint8_t error);
   void OnEvent(std::string_view frame);
+  // The drive's sampling end: the upload, or in continuous mode the next arming.
+  void SamplingEnded();
   void UploadChannel();
   void ChannelUploaded();
   // Ends the recording without data: the message shown, the client let go.
@@ -144,6 +149,7 @@ class TOsciService : public TDeviceService {
   bool continuous_ = false;
   bool starting_ = false;  // the start-up's reading of the recorder
   bool lockHeld_ = false;
+  bool endBeforeArmAnswer_ = false;  // the drive's sampling end overtook the arm command's answer
   int ringStart_ = 0;
   int triggerPosition_ = 0;
   int validCount_ = 0;

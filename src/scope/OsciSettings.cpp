@@ -1,5 +1,7 @@
 #include "scope/OsciSettings.h"
 
+#include <exception>
+
 #include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "script/SLArray.h"
@@ -11,10 +13,16 @@ namespace {
 constexpr const char* kTrigConds[] = {"None", "TrigA", "TrigB", "TrigAAndB", "TrigAOrB"};
 constexpr const char* kAcqModes[] = {"SingleShot", "Continuous"};
 
-// Each loader takes a key only when it is there.
+// Each loader takes a key only when it is there; a value of the wrong kind
+// is reported with its key.
 template <class Read>
 void IfPresent(const TSLNamedCollection& record, const char* key, Read read) {
-  if (record.NameExists(key)) read(key);
+  if (!record.NameExists(key)) return;
+  try {
+    read(key);
+  } catch (const std::exception& e) {
+    throw Exception(std::string("\"") + key + "\": " + e.what());
+  }
 }
 
 // A saved enumeration: its name (any case) or its number.
@@ -40,8 +48,13 @@ void LoadArray(const TSLNamedCollection& record, const char* key, std::vector<En
   entries.assign(static_cast<size_t>(array->GetCount()), Entry{});
   for (int i = 0; i < array->GetCount(); ++i) {
     auto* entry = dynamic_cast<TSLDictionary*>(array->GetObjAtIndex(i));
-    if (entry == nullptr) throw Exception(std::string("\"") + key + "\" entry " + std::to_string(i) + " is not a dictionary");
-    entries[static_cast<size_t>(i)].Load(*entry);
+    const std::string where = std::string("\"") + key + "\" entry " + std::to_string(i);
+    if (entry == nullptr) throw Exception(where + " is not a dictionary");
+    try {
+      entries[static_cast<size_t>(i)].Load(*entry);
+    } catch (const std::exception& e) {
+      throw Exception(where + ": " + e.what());
+    }
   }
 }
 

@@ -107,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"Corrupt", "corrupt 1", "none", "corrupt 10 00 EF BE"},
                       FaultCase{"Truncate", "truncate 1", "none", "truncate 10 00 EF BE"},
                       FaultCase{"Short", "short 1", "10 00 EF", "short 10 00 EF BE"},
+                      FaultCase{"DropOfMatchingRequests", "drop 1 prefix=1000", "none", "drop 10 00 10 00"},
+                      FaultCase{"ShortAnswerToMatchingRequests", "short 1 2 prefix=100010", "10 00",
+                                "short 10 00 10 00"},
                       FaultCase{"Duplicate", "duplicate 1", "10 00 EF BE | 10 00 EF BE", "duplicate 10 00 EF BE"},
                       FaultCase{"LateAnswer", "delay 300", "none", "delay 300 10 00 EF BE"}),
     [](const auto& info) { return std::string(info.param.name); });

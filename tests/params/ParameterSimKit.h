@@ -127,6 +127,16 @@ class ParameterDrive : public ::testing::Test, public TalkClientOverSimulator {
     EXPECT_TRUE(PumpUntil([&] { return done == 1; }, timeoutMs));
     return device.State();
   }
+  // Logs the device out and in again (the line is back, say); its state at
+  // the end of the start-up.
+  uint8_t LogInAgain(int timeoutMs = 30000) {
+    int done = 0;
+    Device().ShutDownServices([&](IDevice&) { ++done; });
+    EXPECT_TRUE(PumpUntil([&] { return done == 1; }, 8000));
+    Device().StartupServices([&](IDevice&) { ++done; });
+    EXPECT_TRUE(PumpUntil([&] { return done == 2; }, timeoutMs));
+    return Device().State();
+  }
   TDevice& Device() { return manager->GetDevice("Box1"); }
   TParameterService& Params() {
     return dynamic_cast<TParameterService&>(Device().GetService("ParameterService"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -99,6 +100,11 @@ TEST(ChanData, TheRingIsReorderedFromItsOldestSample) {
   chan.StoreRing(Samples(ring, 2), 2, 100, 0, 40);
   EXPECT_EQ(chan.Count(), 40);
   EXPECT_EQ(chan.Raw(39), 39);
+  // A part-filled ring whose oldest sample lies beyond the valid count wraps
+  // at the buffer's end: 90..99 then 0..9, nothing written twice.
+  chan.StoreRing(Samples(ring, 2), 2, 100, 90, 20);
+  ASSERT_EQ(chan.Count(), 20);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(chan.Raw(i), (90 + i) % 100) << i;
   // What the drive cannot have sent is refused, not written out of bounds.
   EXPECT_NE(ErrorOf([&] { chan.StoreRing(Samples(ring, 2), 2, 100, 100, 100); }), "<no error>");
   EXPECT_NE(ErrorOf([&] { chan.StoreRing(Samples(ring, 2), 2, 100, 0, 101); }), "<no error>");
@@ -199,7 +205,8 @@ TEST(OsciSettings, RecordsGiveBackTheSameSettings) {
   EXPECT_EQ(old.TrigCond, tcTrigAAndB);
   EXPECT_EQ(old.RecTime, 2.0);
   EXPECT_TRUE(old.Channels.at(0).ChannelOn);
-  EXPECT_EQ(ErrorOf([&] { old.Load(*Parse("[D /TrigCond 'TrigC' ]")); }), "invalid trigger condition 'TrigC'");
+  EXPECT_EQ(ErrorOf([&] { old.Load(*Parse("[D /TrigCond 'TrigC' ]")); }),
+            "\"TrigCond\": invalid trigger condition 'TrigC'");
 
   TDisplaySettings d;
   d.Load(*Parse("[D /AxisXInfo [D /DivWidth 0.5 ] /DisplayInfoArr [A [D /Visible #1 /Color 255 ] [D ] [D ] [D ] "
@@ -254,6 +261,66 @@ TEST(OsciRecording, TheFileGivesBackTheRecordingAndTheCsvHasItsColumns) {
             "0,-1,8,\r\n"
             "0.001,2,,\r\n");
 }
+
+// A damaged recording file is refused as a whole, naming what is wrong:
+// each case changes one thing in a file that loads.
+struct DamagedFile {
+  const char* name;
+  const char* from;  // a piece of the sound file
+  const char* to;    // what the damaged one has instead
+  const char* error; // a part of the message
+};
+void PrintTo(const DamagedFile& c, std::ostream* os) { *os << c.name; }
+
+class RecordingFile : public ::testing::TestWithParam<DamagedFile> {
+ protected:
+  static constexpr const char* kSound =
+      "[D /Info [D /Version 1 /Type 'Oscilloscope data file' ] "
+      "/GeneralSettings [D /NrOfSamples 3 /RecTime 0.002 /Channels [A [D /ChannelOn #1 ] [D /ChannelOn #0 ] "
+      "[D /ChannelOn #1 ] ] ] /DisplaySettings [D /AxisXInfo [D /DivWidth 0.5 ] ] /FirstSampleTime 0.001 "
+      "/ChanDataArray [A [D /DataArray [A 1.5 2 3 ] ] [D /DataArray [A 4 ] ] ] ]";
+};
+
+TEST_P(RecordingFile, DamageIsRefusedWithItsReason) {
+  const std::string sound = kSound;
+  ASSERT_EQ(ErrorOf([&] { LoadRecording(*Parse(sound)); }), "<no error>");
+  std::string damaged = sound;
+  const size_t at = damaged.find(GetParam().from);
+  ASSERT_NE(at, std::string::npos) << GetParam().from;
+  damaged.replace(at, std::strlen(GetParam().from), GetParam().to);
+  const std::string error = ErrorOf([&] { LoadRecording(*Parse(damaged)); });
+  EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordingFile,
+    ::testing::Values(
+        DamagedFile{"NoInfo", "/Info [D /Version 1 /Type 'Oscilloscope data file' ]", "",
+                    "not an oscilloscope data file"},
+        DamagedFile{"TypeNotText", "/Type 'Oscilloscope data file'", "/Type 7", "not an oscilloscope data file"},
+        DamagedFile{"NoVersion", "/Version 1 ", "", "without a version number"},
+        DamagedFile{"VersionNotANumber", "/Version 1", "/Version 'one'", "without a version number"},
+        DamagedFile{"UnknownVersion", "/Version 1", "/Version 2", "version 2, this program reads version 1"},
+        DamagedFile{"NoGeneralSettings", "/GeneralSettings [D", "/OtherSettings [D", "\"GeneralSettings\" is missing"},
+        DamagedFile{"NoNumberOfSamples", "/NrOfSamples 3 ", "", "lacks \"NrOfSamples\""},
+        DamagedFile{"NoChannels", "/Channels [A", "/Channel [A", "lacks \"Channels\""},
+        DamagedFile{"SamplesNotANumber", "/NrOfSamples 3", "/NrOfSamples 'three'", "\"NrOfSamples\": "},
+        DamagedFile{"NoSamples", "/NrOfSamples 3", "/NrOfSamples 0", "\"NrOfSamples\" 0"},
+        DamagedFile{"ChannelsNotAnArray", "/Channels [A [D /ChannelOn #1 ] [D /ChannelOn #0 ] [D /ChannelOn #1 ] ]",
+                    "/Channels 3", "\"Channels\" is not an array"},
+        DamagedFile{"ChannelOnNotABoolean", "[D /ChannelOn #0 ]", "[D /ChannelOn 'off' ]",
+                    "\"Channels\" entry 1: \"ChannelOn\": "},
+        DamagedFile{"AxisNotADictionary", "/AxisXInfo [D /DivWidth 0.5 ]", "/AxisXInfo 0.5", "\"AxisXInfo\" is not"},
+        DamagedFile{"NoDisplaySettings", "/DisplaySettings [D", "/Display [D", "\"DisplaySettings\" is missing"},
+        DamagedFile{"TimeNotANumber", "/FirstSampleTime 0.001", "/FirstSampleTime 'now'", "\"FirstSampleTime\" is not"},
+        DamagedFile{"NoValues", "/ChanDataArray [A", "/ChanData [A", "\"ChanDataArray\" is missing"},
+        DamagedFile{"MoreRecordsThanChannelsOn", "[D /DataArray [A 4 ] ]",
+                    "[D /DataArray [A 4 ] ] [D /DataArray [A 5 ] ]", "holds 3 records for 2 channels that are on"},
+        DamagedFile{"RecordWithoutValues", "[D /DataArray [A 4 ] ]", "[D /Values [A 4 ] ]",
+                    "entry 1 has no \"DataArray\""},
+        DamagedFile{"MoreValuesThanSamples", "[A 1.5 2 3 ]", "[A 1.5 2 3 4 ]", "holds 4 values for 3 samples"},
+        DamagedFile{"ValueNotANumber", "[A 1.5 2 3 ]", "[A 1.5 'two' 3 ]", "entry 0 holds no number at 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // The variable fixture's device with an oscilloscope service after its
 // variable service, logged in to the simulated drive with its recorder.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace scopetest {
 
 class ScopeDrive : public vartest::VariableDrive {
  protected:
-  ScopeDrive() {
+  // simulatorArgs come after the image (a benchmark paces the line with "--baud").
+  explicit ScopeDrive(const std::vector<std::string>& simulatorArgs = {}) : VariableDrive(simulatorArgs) {
     extraServices += " [D /Name 'OsciService' /Profile 'ServiceProfiles\\Osci' ]";
     extraProfiles += " /Osci [D /Name 'OsciService' /Caption 'Oscilloscope' /Visible #1 ]";
   }
@@ -57,6 +59,26 @@ class ScopeDrive : public vartest::VariableDrive {
     client.StartRecording();
     return PumpUntil([&] { return !events.empty() && events.back() != TOsciClient::reStarted; }, timeoutMs) &&
            events.back() == expected;
+  }
+  // A recording ended and left nothing behind: it ended once, without data
+  // (run event 1), the client is idle, nobody owns the recorder, the
+  // protocol waits and the views' lock is free.
+  ::testing::AssertionResult EndedWithoutData(const TOsciClient& client) {
+    if (std::count(events.begin(), events.end(), TOsciClient::reNoData) != 1 ||
+        events.back() != TOsciClient::reNoData)
+      return ::testing::AssertionFailure() << "run events " << ::testing::PrintToString(events);
+    if (client.RunState() != TOsciClient::rsIdle)
+      return ::testing::AssertionFailure() << "run state " << int{client.RunState()};
+    if (Osci().CurrentClient() != nullptr) return ::testing::AssertionFailure() << "the recorder is still owned";
+    if (Osci().Protocol() != TOsciService::psIdle)
+      return ::testing::AssertionFailure() << "protocol state " << int{Osci().Protocol()};
+    if (Osci().Provider().UpdateCount() != 0) return ::testing::AssertionFailure() << "the views' lock is held";
+    return ::testing::AssertionSuccess();
+  }
+  // Waits until the protocol is back at rest after the recording's end.
+  bool AtRest(int timeoutMs = 5000) {
+    return PumpUntil([&] { return Osci().CurrentClient() == nullptr && Osci().Protocol() == TOsciService::psIdle; },
+                     timeoutMs);
   }
   // The recorder's frames sent since the mark, as hex.
   std::vector<std::string> RecorderFrames() {

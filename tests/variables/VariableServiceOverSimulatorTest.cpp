@@ -183,12 +183,7 @@ TEST_F(VariableDrive, ALostLineIsToldOnceAndReadingResumesWhenItIsBack) {
 
   // Logged in again over the line that is back: reading works, no error.
   Pump(1200);
-  int done = 0;
-  Device().ShutDownServices([&](IDevice&) { ++done; });
-  ASSERT_TRUE(PumpUntil([&] { return done == 1; }, 8000));
-  Device().StartupServices([&](IDevice&) { ++done; });
-  ASSERT_TRUE(PumpUntil([&] { return done == 2; }, 30000));
-  ASSERT_EQ(Device().State(), dsStarted);
+  ASSERT_EQ(LogInAgain(), dsStarted);
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Vars().DirCount(), generated) << "the new tree's sections, without the user's";
   line = &UserSection("Line");

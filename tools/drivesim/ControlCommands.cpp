@@ -141,37 +141,29 @@ void ControlCommands::NeedRecorder() const {
 
 void ControlCommands::Drop(const Words& w, const std::string& line, const Reply& reply) {
   NeedRs();
-  Arity(w, 1, 2, "drop N [CMD]");
+  static constexpr const char* kUsage = "drop N [CMD] [skip=K] [prefix=HEX]";
+  Arity(w, 1, 4, kUsage);
   RequestFaultRule rule;
   rule.kind = RequestFaultKind::Drop;
   rule.remaining = RuleCount(w[1]);
-  if (w.size() > 2) rule.command = CommandByte(w[2]);
+  size_t next = 2;
+  if (w.size() > next && !SplitKeyValue(w[next])) rule.command = CommandByte(w[next++]);
+  RuleKeys(w, next, rule, kUsage);
   sim_.Faults().AddRequestRule(rule);
   Ok(line, reply);
 }
 
 void ControlCommands::Fail(const Words& w, const std::string& line, const Reply& reply) {
   NeedRs();
-  Arity(w, 2, 5, "fail CMD STATUS [N] [skip=K] [prefix=HEX]");
+  static constexpr const char* kUsage = "fail CMD STATUS [N] [skip=K] [prefix=HEX]";
+  Arity(w, 2, 5, kUsage);
   RequestFaultRule rule;
   rule.kind = RequestFaultKind::Fail;
   rule.command = CommandByte(w[1]);
   rule.statusByte = static_cast<uint8_t>(Number(w[2], "status", 255));
-  for (size_t i = 3; i < w.size(); ++i) {
-    if (auto kv = SplitKeyValue(w[i])) {
-      if (kv->first == "skip") {
-        rule.skip = Number(kv->second, "skip");
-      } else if (kv->first == "prefix") {
-        rule.prefix = Hex(kv->second);
-      } else {
-        throw CommandError("unknown key " + kv->first);
-      }
-    } else if (i == 3) {
-      rule.remaining = RuleCount(w[i]);
-    } else {
-      throw CommandError("usage: fail CMD STATUS [N] [skip=K] [prefix=HEX]");
-    }
-  }
+  size_t next = 3;
+  if (w.size() > next && !SplitKeyValue(w[next])) rule.remaining = RuleCount(w[next++]);
+  RuleKeys(w, next, rule, kUsage);
   sim_.Faults().AddRequestRule(rule);
   Ok(line, reply);
 }
@@ -187,7 +179,38 @@ void ControlCommands::PendingOnly(const Words& w, const std::string& line, const
   Ok(line, reply);
 }
 
+// skip=K and prefix=HEX from w[from] on: which matching requests a rule takes.
+void ControlCommands::RuleKeys(const Words& w, size_t from, RequestFaultRule& rule, const char* usage) {
+  for (size_t i = from; i < w.size(); ++i) {
+    auto kv = SplitKeyValue(w[i]);
+    if (!kv) throw CommandError(std::string("usage: ") + usage);
+    if (kv->first == "skip") {
+      rule.skip = Number(kv->second, "skip");
+    } else if (kv->first == "prefix") {
+      rule.prefix = Hex(kv->second);
+    } else {
+      throw CommandError("unknown key " + kv->first);
+    }
+  }
+}
+
 // --- Answer faults -------------------------------------------------------------
+
+// short N [BYTES] with skip= or prefix=: the answers to the matching requests
+// lose their tail, whatever else the line carries meanwhile (status polls).
+void ControlCommands::ShortAnswerTo(const Words& w, const std::string& line, const Reply& reply) {
+  static constexpr const char* kUsage = "short N [BYTES] [skip=K] [prefix=HEX]";
+  Arity(w, 2, 4, kUsage);
+  RequestFaultRule rule;
+  rule.kind = RequestFaultKind::Short;
+  rule.remaining = RuleCount(w[1]);
+  rule.shortBytes = 1;
+  size_t next = 2;
+  if (!SplitKeyValue(w[next])) rule.shortBytes = static_cast<size_t>(Number(w[next++], "byte count", 255));
+  RuleKeys(w, next, rule, kUsage);
+  sim_.Faults().AddRequestRule(rule);
+  Ok(line, reply);
+}
 
 void ControlCommands::Delay(const Words& w, const std::string& line, const Reply& reply) {
   NeedRs();
@@ -202,6 +225,7 @@ void ControlCommands::FrameFault(const Words& w, const std::string& line, const 
   NeedRs();
   const std::string& name = w[0];
   const bool sized = name == "short" || name == "long";
+  if (name == "short" && w.size() > 2 && SplitKeyValue(w.back())) return ShortAnswerTo(w, line, reply);
   if (sized) {
     Arity(w, 1, 2, "short|long N [BYTES]");
   } else {

@@ -11,6 +11,7 @@
 namespace drivesim {
 
 class Simulator;
+struct RequestFaultRule;
 
 class ControlCommands {
  public:
@@ -37,6 +38,8 @@ class ControlCommands {
   void PendingOnly(const Words& w, const std::string& line, const Reply& reply);
   void Delay(const Words& w, const std::string& line, const Reply& reply);
   void FrameFault(const Words& w, const std::string& line, const Reply& reply);
+  void ShortAnswerTo(const Words& w, const std::string& line, const Reply& reply);
+  static void RuleKeys(const Words& w, size_t from, RequestFaultRule& rule, const char* usage);
   void Split(const Words& w, const std::string& line, const Reply& reply);
   void Garbage(const Words& w, const std::string& line, const Reply& reply);
   void GarbageRandom(const Words& w, const std::string& line, const Reply& reply);

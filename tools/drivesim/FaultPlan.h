@@ -1,8 +1,9 @@
 #pragma once
 // Faults injected through the control socket into the 0xA5 protocol.
 // Request faults (drop, fail, pending-only) replace the drive's answer to the
-// next matching requests; answer faults (delay, corrupt, truncate, short,
-// long, duplicate) change the next answer frames, one count per frame.
+// next matching requests, and a short with a prefix cuts the answer to them;
+// answer faults (delay, corrupt, truncate, short, long, duplicate) change the
+// next answer frames, one count per frame.
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -13,7 +14,7 @@
 
 namespace drivesim {
 
-enum class RequestFaultKind { Drop, Fail, PendingOnly };
+enum class RequestFaultKind { Drop, Fail, PendingOnly, Short };
 
 struct RequestFaultRule {
   RequestFaultKind kind = RequestFaultKind::Drop;
@@ -22,6 +23,7 @@ struct RequestFaultRule {
   Bytes prefix;                    // the request body must start with these bytes (command byte included)
   uint8_t statusByte = 0;          // fail
   uint64_t skip = 0;               // matching requests that pass before the fault starts
+  size_t shortBytes = 0;           // short: data bytes cut from the drive's answer
 };
 
 struct AnswerFaults {

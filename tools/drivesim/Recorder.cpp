@@ -78,7 +78,9 @@ Recorder::Recorder(Drive& drive) : drive_(drive) { ResetConfiguration(); }
 std::string Recorder::Configure(const RecorderGeometry& g) {
   if (g.baseNs == 0) return "base_ns must be positive";
   if (g.maxSamples < 2 || g.maxSamples > 0xFFFF) return "max must be 2..65535";
-  if (g.channels == 0 || g.channels > 8) return "channels must be 1..8";
+  // A drive without channels reports 0 (it cannot record); the channel
+  // mask is one byte, so no more than 8.
+  if (g.channels > 8) return "channels must be 0..8";
   if (g.triggers > 255) return "triggers must be 0..255";
   for (uint32_t c = 0; c < g.channels; ++c) {
     const uint64_t unit = g.bufferUnit + c * g.strideUnit;
@@ -119,6 +121,9 @@ bool Recorder::FitsBuffers(uint32_t samples) const {
     if (c.on && uint64_t{c.size} * samples > room) return false;
   return true;
 }
+
+// The trigger sample is always recorded: at most n − 1 samples before it.
+bool Recorder::HoldsPretrigger(uint32_t samples) const { return -int32_t{delay_} < static_cast<int32_t>(samples); }
 
 double Recorder::PeriodMs() const { return divider_ * static_cast<double>(geometry_.baseNs) / 1e6; }
 
@@ -193,7 +198,7 @@ Bytes Recorder::Setting(const Bytes& r) {
       if (!need(4)) return Answer(c, status::kBadLength);
       const auto n = static_cast<uint32_t>(GetLe(r, 2, 2));
       if (n < 2 || n > geometry_.maxSamples || !FitsBuffers(n)) return Answer(c, kSizeTooLarge);
-      if (-delay_ > static_cast<int32_t>(n)) return Answer(c, kPretriggerTooLarge);
+      if (!HoldsPretrigger(n)) return Answer(c, kPretriggerTooLarge);
       samples_ = n;
       return Answer(c, status::kDone);
     }
@@ -264,7 +269,7 @@ Bytes Recorder::Control(const Bytes& r) {
       return Answer(c, status::kDone);
     case 0x00:
       if (samples_ == 0) return Answer(c, kSizeTooLarge);
-      if (-delay_ > static_cast<int32_t>(samples_)) return Answer(c, kPretriggerTooLarge);
+      if (!HoldsPretrigger(samples_)) return Answer(c, kPretriggerTooLarge);
       current_ = next_;
       next_ = RecorderOverrides{};
       armed_ = true;
@@ -373,7 +378,7 @@ void Recorder::Finish() {
   const double instant = (triggerMs_ - armMs_) / p;
   const int64_t missing = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(-(delay_ + instant) - 1e-9)), 0, n);
   const int64_t valid = n - missing;
-  ringStart_ = valid == n ? static_cast<uint16_t>(ringStartSetting_ % n) : 0;
+  ringStart_ = static_cast<uint16_t>(ringStartSetting_ % n);
   valid_ = static_cast<uint16_t>(valid);
   trigPos_ = static_cast<int16_t>(-(delay_ + missing));
   if (current_.fill) {
@@ -385,7 +390,7 @@ void Recorder::Finish() {
       const bool mapped = drive_.Memory().IsMapped(byte, ch.size);
       for (int64_t j = 0; j < valid; ++j) {
         const double t = triggerMs_ + static_cast<double>(missing + j + delay_) * p;
-        const int64_t index = valid == n ? (ringStart_ + j) % n : j;
+        const int64_t index = (ringStart_ + j) % n;
         if (mapped) {
           const Bytes sample = drive_.ReadMemoryAt(byte, ch.size, t);
           std::copy(sample.begin(), sample.end(), buffer.begin() + index * ch.size);

@@ -4,6 +4,13 @@
 // (the simulator clock times time_scale): once armed, the trigger instant is
 // searched sample by sample from the live generators, and when real time has
 // passed the last sample the channel buffers are filled at once.
+//
+// The drive's rules beyond the command table: the trigger sample is always
+// recorded, so a pretrigger of all n samples or more (−delay ≥ n) is refused
+// with A5 at the sample count and at arming; a drive may have 0 to 8 channels
+// (0: it cannot record; the channel mask is one byte); a recording's samples
+// start at the ring start (scope-ringstart) whether or not all n are valid,
+// wrapping at the buffer's end.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -91,6 +98,7 @@ class Recorder {
   void ResetConfiguration();
   uint64_t ChannelBufferByte(uint32_t channel) const;
   bool FitsBuffers(uint32_t samples) const;
+  bool HoldsPretrigger(uint32_t samples) const;
   double PeriodMs() const;  // virtual ms per sample
   double VirtualNow() const;
   int64_t SampleAt(uint64_t unit, uint32_t size, double virtualMs);

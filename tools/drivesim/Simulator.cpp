@@ -5,6 +5,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -268,6 +269,7 @@ void Simulator::Serve(const Bytes& body) {
     log_.Line("FAULT", "rebooting " + HexWithBlanks(body));
     return finish();
   }
+  size_t cut = 0;
   if (auto fault = faults_.TakeRequestFault(body)) {
     switch (fault->kind) {
       case RequestFaultKind::Drop:
@@ -279,9 +281,15 @@ void Simulator::Serve(const Bytes& body) {
       case RequestFaultKind::PendingOnly:
         log_.Line("FAULT", "pending-only " + HexWithBlanks(body));
         return SendAnswer({body[0], status::kPending}, true, generation, finish);
+      case RequestFaultKind::Short:
+        log_.Line("FAULT", "short " + HexWithBlanks(body));
+        cut = fault->shortBytes;
+        break;
     }
   }
   CommandOutcome outcome = commands_.Execute(body);
+  // The command took effect; only its answer lost its tail (the command byte stays).
+  if (cut > 0) outcome.answer.resize(std::max<size_t>(1, outcome.answer.size() - std::min(cut, outcome.answer.size())));
   if (outcome.tooLong) {
     ++stats_.tooLong;
     log_.LineBytes("LONG", body);
