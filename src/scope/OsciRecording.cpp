@@ -1,5 +1,6 @@
 #include "scope/OsciRecording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -87,11 +88,10 @@ TOsciRecording LoadRecording(const TSLNamedCollection& file) {
   if (records == nullptr) throw Exception("\"ChanDataArray\" is missing or not an array");
   size_t channelsOn = 0;
   for (size_t c = 0; c < recording.General.Channels.size(); ++c) channelsOn += IsOn(recording.General, c) ? 1 : 0;
-  // The k-th record belongs to the k-th channel that is on: one more has no channel.
-  if (static_cast<size_t>(records->GetCount()) > channelsOn)
-    throw Exception("\"ChanDataArray\" holds " + std::to_string(records->GetCount()) + " records for " +
-                    std::to_string(channelsOn) + " channels that are on");
-  for (int r = 0; r < records->GetCount(); ++r) {
+  // The k-th record belongs to the k-th channel that is on; records beyond
+  // those have no channel and are passed over, as files always were.
+  const int used = static_cast<int>(std::min<size_t>(static_cast<size_t>(records->GetCount()), channelsOn));
+  for (int r = 0; r < used; ++r) {
     auto* record = dynamic_cast<TSLDictionary*>(records->GetObjAtIndex(r));
     auto* values = record != nullptr && record->NameExists("DataArray")
                        ? dynamic_cast<TSLArray*>(record->GetObjWithName("DataArray"))

@@ -281,6 +281,16 @@ class RecordingFile : public ::testing::TestWithParam<DamagedFile> {
       "/ChanDataArray [A [D /DataArray [A 1.5 2 3 ] ] [D /DataArray [A 4 ] ] ] ]";
 };
 
+// A record beyond the channels that are on has no channel: it is passed
+// over, the others load.
+TEST_F(RecordingFile, RecordsBeyondTheChannelsThatAreOnArePassedOver) {
+  std::string file = kSound;
+  file.replace(file.find("[D /DataArray [A 4 ] ]"), 22, "[D /DataArray [A 4 ] ] [D /DataArray [A 5 ] ]");
+  const TOsciRecording loaded = LoadRecording(*Parse(file));
+  ASSERT_EQ(loaded.Values.size(), 2u);
+  EXPECT_EQ(loaded.Values[1], std::vector<double>{4});
+}
+
 TEST_P(RecordingFile, DamageIsRefusedWithItsReason) {
   const std::string sound = kSound;
   ASSERT_EQ(ErrorOf([&] { LoadRecording(*Parse(sound)); }), "<no error>");
@@ -314,8 +324,6 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"NoDisplaySettings", "/DisplaySettings [D", "/Display [D", "\"DisplaySettings\" is missing"},
         DamagedFile{"TimeNotANumber", "/FirstSampleTime 0.001", "/FirstSampleTime 'now'", "\"FirstSampleTime\" is not"},
         DamagedFile{"NoValues", "/ChanDataArray [A", "/ChanData [A", "\"ChanDataArray\" is missing"},
-        DamagedFile{"MoreRecordsThanChannelsOn", "[D /DataArray [A 4 ] ]",
-                    "[D /DataArray [A 4 ] ] [D /DataArray [A 5 ] ]", "holds 3 records for 2 channels that are on"},
         DamagedFile{"RecordWithoutValues", "[D /DataArray [A 4 ] ]", "[D /Values [A 4 ] ]",
                     "entry 1 has no \"DataArray\""},
         DamagedFile{"MoreValuesThanSamples", "[A 1.5 2 3 ]", "[A 1.5 2 3 4 ]", "holds 4 values for 3 samples"},
