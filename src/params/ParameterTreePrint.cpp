@@ -60,7 +60,7 @@ TParameterTreePrint::~TParameterTreePrint() { client_.Disconnect(); }
 TPrintDocument TParameterTreePrint::Compose(const TParameterService& service, const TParameter& start,
                                             uint8_t userMask, TUnitSystem system) {
   TPrintDocument document;
-  document.Header = "Trivek Dravoneth - " + service.Device().Name();
+  document.Header = DevicePrintTitle(service.Device().Name());
   const uint32_t editMask = service.GetAppFlag("EditPar");
   const_cast<TParameter&>(start).ForEachDescendant(false, [&](TParameter& p, bool&) {
     if (IsChoiceChild(p) || !Printed(p, editMask, userMask)) return;

@@ -281,7 +281,7 @@ TPrintDocument TOsciGraphViewModel::Printout() const {
   const TOsciManager* manager = service_.Manager();
   const TBaseUnit* time = manager != nullptr && manager->TimeUnits ? manager->TimeUnits() : nullptr;
   const TGeneralSettings& settings = client_.HasData ? client_.Effective : client_.User;
-  return ComposeOsciPrintout("Trivek Dravoneth - " + service_.Device().Name(), settings, client_.Display, time,
+  return ComposeOsciPrintout(DevicePrintTitle(service_.Device().Name()), settings, client_.Display, time,
                              AddPlot);
 }
 

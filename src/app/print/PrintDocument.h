@@ -114,6 +114,9 @@ class TPrintDocument {
   std::vector<TBlock> blocks_;
 };
 
+// The header of a device's printouts: the program and the device.
+inline std::string DevicePrintTitle(const std::string& deviceName) { return "Trivek Dravoneth - " + deviceName; }
+
 // Where a document goes: a printer the engineer chose, or a PDF file.
 class IPrintTarget {
  public:

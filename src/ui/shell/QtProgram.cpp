@@ -10,6 +10,7 @@
 #include "platform/TerminationSignals.h"
 #include "ui/params/ParAppViewForm.h"
 #include "ui/print/QtPrintTarget.h"
+#include "ui/scope/OsciGraphViewForm.h"
 #include "ui/scope/OsciItemsViewForm.h"
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
@@ -86,9 +87,11 @@ int TQtProgram::Run() {
   InstallQtVariableDirViews();
   InstallQtVariableViews();
   InstallQtOsciItemsViews();
+  InstallQtOsciGraphViews();
   InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
   RemoveQtScriptPrinter();
+  RemoveQtOsciGraphViews();
   RemoveQtOsciItemsViews();
   RemoveQtVariableViews();
   RemoveQtVariableDirViews();
@@ -109,6 +112,7 @@ void TQtProgram::Start() {
   InstallQtVariableDirViews();
   InstallQtVariableViews();
   InstallQtOsciItemsViews();
+  InstallQtOsciGraphViews();
   InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);
