@@ -21,7 +21,7 @@
 
 namespace {
 
-class GraphWindow : public uitest::ProgramOverSimulator {
+class OsciGraphWindow : public uitest::ProgramOverSimulator {
  protected:
   // Logs in, adds the setting "Trace" in the recording list and opens it.
   void OpenGraph() {
@@ -74,7 +74,7 @@ class GraphWindow : public uitest::ProgramOverSimulator {
   }
 };
 
-TEST_F(GraphWindow, RecordsTheSineAndTheRampFitsThemMeasuresAndPrints) {
+TEST_F(OsciGraphWindow, RecordsTheSineAndTheRampFitsThemMeasuresAndPrints) {
   OpenGraph();
   TOsciGraphViewForm& graph = *Graph();
   QAction& run = graph.Action(TOsciGraphAction::Run);
