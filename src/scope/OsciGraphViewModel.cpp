@@ -47,6 +47,10 @@ TOsciGraphViewModel::TOsciGraphViewModel(TOsciService& service, TOsciClient& cli
     variableClient_.OnUpdate = [this](TServiceClient&) { checkNeeded_ = true; };
     variableClient_.Connect(variables->Provider());
   }
+  if (TStatusService* status = service.Status()) {
+    statusClient_.OnUpdate = [this](TServiceClient&) { StateChanged(); };
+    statusClient_.Connect(status->Provider());
+  }
   client_.OnChange = [this](TOsciClient&) { StateChanged(); };
   client_.OnStatus = [this](TOsciClient&, const std::string& text) {
     status_ = text;
@@ -59,6 +63,7 @@ TOsciGraphViewModel::TOsciGraphViewModel(TOsciService& service, TOsciClient& cli
 }
 
 TOsciGraphViewModel::~TOsciGraphViewModel() {
+  statusClient_.Disconnect();
   variableClient_.Disconnect();
   osciClient_.Disconnect();
   if (!ClientAlive()) return;

@@ -7,9 +7,10 @@
 // the callbacks below; tests answer them directly.
 //
 // The model is a client of the oscilloscope service's provider (every
-// update broadcast redraws) and of the variable service's (a broadcast
-// means the channels' variables may have moved: the next start compares
-// them again). GUI thread (the main scheduler's) only.
+// update broadcast redraws), of the variable service's (a broadcast means
+// the channels' variables may have moved: the next start compares them
+// again) and of the status service's (the drive's status word enables the
+// button). GUI thread (the main scheduler's) only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,6 +108,7 @@ class TOsciGraphViewModel {
   TOsciClient& client_;
   TServiceClient osciClient_;
   TServiceClient variableClient_;
+  TServiceClient statusClient_;
   std::string status_;
   bool checkNeeded_ = true;
   bool ignoreChanges_ = false;

@@ -87,6 +87,14 @@ TEST_F(GraphWindow, TheButtonStartsAndAbortsASingleShotAndStopsAContinuousRecord
   EXPECT_EQ(view.RunHint(), "Start");
   EXPECT_EQ(view.StatusText(), "Ready");
 
+  // The drive takes control away: the button follows its status word.
+  states.clear();
+  ASSERT_EQ(sim.Control("status cancontrol=0").rfind("OK", 0), 0u);
+  EXPECT_TRUE(PumpUntil([&] { return !view.Enabled(TOsciGraphAction::Run) && !states.empty(); }, 3000))
+      << "the window is told to repaint its button";
+  ASSERT_EQ(sim.Control("status cancontrol=auto").rfind("OK", 0), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return view.Enabled(TOsciGraphAction::Run); }, 3000));
+
   TOsciClient& loop =
       AddRecording("Loop", "/NrOfSamples 10 /RecTime 0.009 /AcqMode 'Continuous' /ShowResult #1", {"ActTick"});
   TOsciGraphViewModel& looping = Open(loop);
