@@ -2,7 +2,7 @@
 
 #include "curves/Curve.h"
 #include "curves/CurveJoin.h"
-#include "curves/CurveList.h"
+#include "curves/DataObjectList.h"
 #include "script/SLArray.h"
 #include "tests/ErrorOf.h"
 #include "tests/curves/CurveFixture.h"
@@ -174,7 +174,7 @@ TEST_F(Curves, RestoringRefusesAnotherTypeOrVersionAndABrokenRecord) {
 }
 
 TEST_F(Curves, NamesInAListAreUnique) {
-  TCurveList list;
+  TDataObjectList<TCurve> list("TCurveService");
   const std::pair<const char*, const char*> cases[] = {
       {"", "Untitled"},          {"", "Untitled (2)"},       {"Lift", "Lift"},
       {"Lift", "Lift (2)"},      {"Lift (2)", "Lift (3)"},   {"Lift  ", "Lift (4)"},
@@ -191,7 +191,7 @@ TEST_F(Curves, NamesInAListAreUnique) {
   EXPECT_EQ(lift.Name(), "Lift") << "a curve does not clash with itself";
   list.Remove(3);
   EXPECT_EQ(list.UniqueName("Lift"), "Lift (2)") << "the first free one";
-  EXPECT_EQ(ErrorOf([&] { list.At(list.Count()); }), "TCurveList.GetCurve: index out of bounds.");
+  EXPECT_EQ(ErrorOf([&] { list.At(list.Count()); }), "TCurveService.GetObjectAtIndex: index out of bounds.");
 }
 
 TEST_F(Curves, JoiningSamplesAllCurvesAtOneSpacing) {

@@ -1,11 +1,13 @@
 #pragma once
-// Curves as the program installs them: the curve manager with the five
-// wizards and the installation's curve tables.
+// Curves as the program installs them: the data object kinds (curves
+// first), and the curve manager with the five wizards and the
+// installation's curve tables.
 #include <memory>
 
 #include "app/install/Subsystem.h"
 
 class TCurveManager;
+class TEloDataTypeList;
 
 class TCurveSubsystem final : public TSubsystem {
  public:
@@ -16,4 +18,5 @@ class TCurveSubsystem final : public TSubsystem {
 
  private:
   std::unique_ptr<TCurveManager> manager_;
+  std::unique_ptr<TEloDataTypeList> dataTypes_;
 };
