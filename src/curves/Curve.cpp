@@ -18,8 +18,8 @@ constexpr const char* kClass = "TCurve";
 
 void CheckTime(double seconds, const char* operation) {
   if (!(seconds > 0) || !std::isfinite(seconds))
-    throw Exception(std::string(kClass) + "." + operation + ": Invalid curve time: " +
-                    sltext::FormatGeneral(seconds) + " s, it must be above 0");
+    throw Exception(std::string(kClass) + "." + operation + ": Invalid curve time: " + sltext::FormatGeneral(seconds) +
+                    " s, it must be above 0");
 }
 
 void CheckCount(size_t count, const char* operation) {
@@ -64,8 +64,7 @@ std::unique_ptr<TCurve> TCurve::CreateOpen(const TCurveManager& manager, const T
 
   auto curve = std::make_unique<TCurve>(manager);
   curve->SetVersion(manager.ActualVersion());
-  TSLRef<TSLObject> wizardInfo =
-      slops::Copy(&Entry<TSLDictionary>(data, "WizardInfo", "a dictionary"));
+  TSLRef<TSLObject> wizardInfo = slops::Copy(&Entry<TSLDictionary>(data, "WizardInfo", "a dictionary"));
   curve->wizardInfo_.reset(static_cast<TSLDictionary*>(wizardInfo.get()));
   if (curve->wizardInfo_->NameExists("Time")) {
     auto* time = dynamic_cast<TSLNumber*>(curve->wizardInfo_->GetObjWithName("Time"));
@@ -113,9 +112,7 @@ void TCurve::SetWizard(const TCurveWizard& wizard) {
   SetModified(true);
 }
 
-double TCurve::Time() const {
-  return wizardInfo_->NameExists("Time") ? wizardInfo_->GetNumberWithName("Time") : 1.0;
-}
+double TCurve::Time() const { return wizardInfo_->NameExists("Time") ? wizardInfo_->GetNumberWithName("Time") : 1.0; }
 
 void TCurve::SetTime(double seconds) {
   CheckTime(seconds, "SetTime");

@@ -4,8 +4,8 @@
 #include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "script/SLArray.h"
+#include "script/SLCastOrRaise.h"
 #include "script/SLDictionary.h"
-#include "script/ScriptErrors.h"
 #include "script/StorageManager.h"
 
 namespace {
@@ -14,9 +14,7 @@ constexpr const char* kClass = "TCurveManager";
 
 template <typename T>
 T& As(TSLObject* object, const char* operation, const char* what) {
-  auto* typed = dynamic_cast<T*>(object);
-  if (typed == nullptr) slerrors::RaiseInvalidCast(kClass, operation, what, SLClassName(object));
-  return *typed;
+  return slerrors::CastOrRaise<T>(object, kClass, operation, what);
 }
 
 TSLRef<TSLStorageObject> ReadStored(TStorageManager& storage, std::string_view name) {
@@ -66,8 +64,10 @@ void TCurveManager::LoadCurveTypes(std::string_view name) {
     std::vector<TCurveType> types;
     for (int i = 0; i < entries.GetCount(); ++i) {
       const TSLDictionary& entry = As<TSLDictionary>(entries.GetObjAtIndex(i), "LoadCurveTypes", "TSLDictionary");
-      const TSLDictionary& unit = As<TSLDictionary>(entry.GetObjWithName("YAxisUnit"), "LoadCurveTypes", "TSLDictionary");
-      types.push_back({entry.GetStringWithName("Name"), entry.GetStringWithName("Caption"),
+      const TSLDictionary& unit =
+          As<TSLDictionary>(entry.GetObjWithName("YAxisUnit"), "LoadCurveTypes", "TSLDictionary");
+      types.push_back({entry.GetStringWithName("Name"),
+                       entry.GetStringWithName("Caption"),
                        {unit.GetStringWithName("Name"), unit.GetStringWithName("DisplayUnit"),
                         unit.GetStringWithName("DUnitName"), unit.GetStringWithName("DisplayDUnit"),
                         unit.GetStringWithName("DDUnitName"), unit.GetStringWithName("DisplayDDUnit")}});

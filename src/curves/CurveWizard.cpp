@@ -20,16 +20,18 @@ void TCurveWizard::Refuse(const std::string& reason) const {
 
 void TCurveWizard::CheckLength(int n, double T) const {
   if (n < kMinSetpoints || n > kMaxSetpoints)
-    Refuse("Invalid curve: " + std::to_string(n) + " setpoints, a wizard computes " +
-           std::to_string(kMinSetpoints) + " to " + std::to_string(kMaxSetpoints));
+    Refuse("Invalid curve: " + std::to_string(n) + " setpoints, a wizard computes " + std::to_string(kMinSetpoints) +
+           " to " + std::to_string(kMaxSetpoints));
   // The negation also catches NaN.
-  if (!(T > 0) || !std::isfinite(T)) Refuse("Invalid curve time: " + sltext::FormatGeneral(T) + " s, it must be above 0");
+  if (!(T > 0) || !std::isfinite(T))
+    Refuse("Invalid curve time: " + sltext::FormatGeneral(T) + " s, it must be above 0");
 }
 
 double TCurveWizard::PositiveParameter(const TSLDictionary& parameters, const char* key, const char* what) const {
   const double value = parameters.GetNumberWithName(key);
   if (!(value > 0) || !std::isfinite(value))
-    Refuse(std::string("Invalid ") + what + " \"" + key + "\": " + sltext::FormatGeneral(value) + ", it must be above 0");
+    Refuse(std::string("Invalid ") + what + " \"" + key + "\": " + sltext::FormatGeneral(value) +
+           ", it must be above 0");
   return value;
 }
 
@@ -125,9 +127,7 @@ double TPToPWizard::TMove::At(double r) const {
   return E - (Tp - r) * (Tp - r) * (a2 / 2) * s;
 }
 
-std::optional<double> TPToPWizard::ProfileTime(const TSLDictionary& parameters) const {
-  return Move(parameters).Tp;
-}
+std::optional<double> TPToPWizard::ProfileTime(const TSLDictionary& parameters) const { return Move(parameters).Tp; }
 
 void TPToPWizard::GetCalculateValue(const TSLDictionary& parameters, std::vector<double>& setpoints, int n,
                                     double T) const {

@@ -102,11 +102,11 @@ class TPToPWizard final : public TCurveWizard {
   // The move's phases as its parameters give them.
   struct TMove {
     double S, E, v, a1, a2;
-    double s;         // direction: 1 or -1
-    double F;         // where the acceleration ends
-    double t1, t2;    // end of acceleration, start of deceleration
-    double Tp;        // the whole move
-    bool trapezoid;   // a phase of constant speed exists
+    double s;        // direction: 1 or -1
+    double F;        // where the acceleration ends
+    double t1, t2;   // end of acceleration, start of deceleration
+    double Tp;       // the whole move
+    bool trapezoid;  // a phase of constant speed exists
     double At(double r) const;
   };
   TMove Move(const TSLDictionary& parameters) const;

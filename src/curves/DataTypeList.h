@@ -13,8 +13,8 @@ class TSLDictionary;
 
 class TEloDataTypeList {
  public:
-  using TCreateOpen = std::function<std::unique_ptr<TEloDataObject>(const TSLDictionary& info,
-                                                                    const TSLDictionary& data)>;
+  using TCreateOpen =
+      std::function<std::unique_ptr<TEloDataObject>(const TSLDictionary& info, const TSLDictionary& data)>;
 
   // A kind by its type name ("NewCurve"); a name registered before raises
   // "TEloDataTypeList.RegisterType: EloDataType already registered".

@@ -57,10 +57,12 @@ TEST_F(CurveTables, ATableThatDoesNotReadIsShownAndLeftEmpty) {
   manager.LoadCurveTypes();
   ASSERT_EQ(manager.CurveTypeCount(), 3);
   // The second entry lacks its derivative's unit: nothing of the file stays.
-  manager.LoadCurveTypes(SaveFile("types", "[D /CurveTypes [A "
-      "[D /Name 'A' /Caption 'A' /YAxisUnit [D /Name 'Length' /DisplayUnit 'mm' /DUnitName 'Speed' "
-      "/DisplayDUnit 'mm/s' /DDUnitName 'Acceleration' /DisplayDDUnit 'mm/s2' ] ] "
-      "[D /Name 'B' /Caption 'B' /YAxisUnit [D /Name 'Length' /DisplayUnit 'mm' ] ] ] ]"));
+  manager.LoadCurveTypes(
+      SaveFile("types",
+               "[D /CurveTypes [A "
+               "[D /Name 'A' /Caption 'A' /YAxisUnit [D /Name 'Length' /DisplayUnit 'mm' /DUnitName 'Speed' "
+               "/DisplayDUnit 'mm/s' /DDUnitName 'Acceleration' /DisplayDDUnit 'mm/s2' ] ] "
+               "[D /Name 'B' /Caption 'B' /YAxisUnit [D /Name 'Length' /DisplayUnit 'mm' ] ] ] ]"));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("DUnitName"), std::string::npos) << shown[0];
   EXPECT_EQ(manager.CurveTypeCount(), 0);

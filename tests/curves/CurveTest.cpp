@@ -88,9 +88,8 @@ TEST_F(Curves, EveryChangeMarksTheCurveModified) {
   curve.SetModified(false);
   EXPECT_FALSE(curve.Changed());
   const std::function<void()> changes[] = {
-      [&] { curve.SetName("A"); },         [&] { curve.SetTime(2); },
-      [&] { curve.AppendSetpoint(1); },    [&] { curve.SetSetpoint(0, 5); },
-      [&] { curve.SetEndPoint(3); },       [&] { curve.SetSetpoints({1, 2, 3}); },
+      [&] { curve.SetName("A"); },      [&] { curve.SetTime(2); },     [&] { curve.AppendSetpoint(1); },
+      [&] { curve.SetSetpoint(0, 5); }, [&] { curve.SetEndPoint(3); }, [&] { curve.SetSetpoints({1, 2, 3}); },
   };
   for (const auto& change : changes) {
     curve.SetModified(false);
@@ -176,10 +175,9 @@ TEST_F(Curves, RestoringRefusesAnotherTypeOrVersionAndABrokenRecord) {
 TEST_F(Curves, NamesInAListAreUnique) {
   TDataObjectList<TCurve> list("TCurveService");
   const std::pair<const char*, const char*> cases[] = {
-      {"", "Untitled"},          {"", "Untitled (2)"},       {"Lift", "Lift"},
-      {"Lift", "Lift (2)"},      {"Lift (2)", "Lift (3)"},   {"Lift  ", "Lift (4)"},
-      {"Lift (7) ", "Lift (5)"}, {"Move (x)", "Move (x)"},   {"Move ()", "Move ()"},
-      {" (3)", "Untitled (3)"},  {"lift", "lift"},
+      {"", "Untitled"},         {"", "Untitled (2)"},     {"Lift", "Lift"},          {"Lift", "Lift (2)"},
+      {"Lift (2)", "Lift (3)"}, {"Lift  ", "Lift (4)"},   {"Lift (7) ", "Lift (5)"}, {"Move (x)", "Move (x)"},
+      {"Move ()", "Move ()"},   {" (3)", "Untitled (3)"}, {"lift", "lift"},
   };
   for (const auto& [wanted, given] : cases) {
     auto curve = std::make_unique<TCurve>(manager);
@@ -230,8 +228,9 @@ TEST_F(Curves, JoiningTakesTheSeamFromTheNextCurve) {
 TEST_F(Curves, JoiningAsksAboutGapsAndKeepsToItsLimits) {
   const std::unique_ptr<TCurve> a = Ramp(0, 1, 1, 2), b = Ramp(2, 3, 1, 2), c = Ramp(3, 5, 0.5, 2000);
   TCurveJoin join({a.get(), b.get(), c.get()});
-  EXPECT_EQ(join.Questions(), (std::vector<std::string>{
-                                  "End point in curve 1 and start point in curve 2 are not the same. Proceed anyway?"}));
+  EXPECT_EQ(
+      join.Questions(),
+      (std::vector<std::string>{"End point in curve 1 and start point in curve 2 are not the same. Proceed anyway?"}));
   EXPECT_EQ(join.Proposal(), 4096) << "the finest spacing, 0.25 ms over 2.5 s, is cut at 4096";
   EXPECT_EQ(join.MinLength(), 4);
   for (int n : {3, 4097, 0})

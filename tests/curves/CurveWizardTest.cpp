@@ -48,8 +48,7 @@ struct SampledCase {
 class CurveWizards : public CurveFixture {
  protected:
   // The wizard's defaults with start, end and T set, computed with n.
-  std::vector<double> Compute(const char* wizard, double S, double E, double T, int n,
-                              const char* extra = nullptr) {
+  std::vector<double> Compute(const char* wizard, double S, double E, double T, int n, const char* extra = nullptr) {
     const TCurveWizard* w = manager.FindWizard(wizard);
     TSLRef<TSLDictionary> info(new TSLDictionary(false));
     w->WriteDefaults(*info);
@@ -71,10 +70,16 @@ TEST_F(CurveWizards, SampledProfilesGiveEverySetpointOfTheirFormula) {
   const auto sine = [](double x, double, double S, double E) { return S + (E - S) * (1 - std::cos(M_PI * x)) / 2; };
   const auto jerk = [](double x, double T, double S, double E) { return MinJerkByJerk(x * T, T, S, E); };
   const SampledCase cases[] = {
-      {"Ramp", 0, 10, 1, 3, ramp},         {"Ramp", -5, 7.5, 0.2, 2, ramp},  {"Ramp", 3, -1, 4, 2024, ramp},
-      {"Sine", 0, 10, 1, 5, sine},         {"Sine", 2, 2, 1, 2, sine},       {"Sine", 10, -10, 0.05, 2024, sine},
-      {"Minimal Jerk", 0, 1, 1, 5, jerk},  {"Minimal Jerk", 0, 1, 1, 2, jerk},
-      {"Minimal Jerk", 100, -20, 3, 2024, jerk}, {"Minimal Jerk", 0, 7, 0.01, 101, jerk},
+      {"Ramp", 0, 10, 1, 3, ramp},
+      {"Ramp", -5, 7.5, 0.2, 2, ramp},
+      {"Ramp", 3, -1, 4, 2024, ramp},
+      {"Sine", 0, 10, 1, 5, sine},
+      {"Sine", 2, 2, 1, 2, sine},
+      {"Sine", 10, -10, 0.05, 2024, sine},
+      {"Minimal Jerk", 0, 1, 1, 5, jerk},
+      {"Minimal Jerk", 0, 1, 1, 2, jerk},
+      {"Minimal Jerk", 100, -20, 3, 2024, jerk},
+      {"Minimal Jerk", 0, 7, 0.01, 101, jerk},
   };
   for (const SampledCase& c : cases) {
     SCOPED_TRACE(std::string(c.wizard) + " n=" + std::to_string(c.n));
@@ -105,11 +110,11 @@ TEST_F(CurveWizards, PointToPointFollowsItsMotionAndDecidesTheTime) {
     int n;
   };
   const Case cases[] = {
-      {0, 10, 2, 1, 1, 2, 5, 7, 15},             // trapezoid
-      {0, 1, 10, 1, 1, 1, 1, 2, 9},              // triangle
-      {10, 0, 2, 1, 1, 2, 5, 7, 2024},           // downwards
-      {0, 9, 3, 3, 1.5, 1, 2.5, 4.5, 2},         // unequal ramps
-      {5, 2, 100, 2, 1, 1, 1, 3, 31},            // downwards triangle: P = 3, t1 = sqrt(2*2/2)
+      {0, 10, 2, 1, 1, 2, 5, 7, 15},      // trapezoid
+      {0, 1, 10, 1, 1, 1, 1, 2, 9},       // triangle
+      {10, 0, 2, 1, 1, 2, 5, 7, 2024},    // downwards
+      {0, 9, 3, 3, 1.5, 1, 2.5, 4.5, 2},  // unequal ramps
+      {5, 2, 100, 2, 1, 1, 1, 3, 31},     // downwards triangle: P = 3, t1 = sqrt(2*2/2)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("from " + std::to_string(c.S) + " to " + std::to_string(c.E) + " n=" + std::to_string(c.n));
@@ -142,13 +147,20 @@ TEST_F(CurveWizards, RefusalsNameWhatIsWrong) {
     const char* message;
   };
   const Case cases[] = {
-      {[&] { Compute("Ramp", 0, 1, 1, 1); }, "TRampWizard.GetCalculateValue: Invalid curve: 1 setpoints, a wizard computes 2 to 2024"},
-      {[&] { Compute("Sine", 0, 1, 1, 0); }, "TSineWizard.GetCalculateValue: Invalid curve: 0 setpoints, a wizard computes 2 to 2024"},
-      {[&] { Compute("Minimal Jerk", 0, 1, 1, 2025); }, "TMinJerkWizard.GetCalculateValue: Invalid curve: 2025 setpoints, a wizard computes 2 to 2024"},
-      {[&] { Compute("Minimal Jerk", 0, 1, 0, 5); }, "TMinJerkWizard.GetCalculateValue: Invalid curve time: 0 s, it must be above 0"},
-      {[&] { Compute("Ramp", 0, 1, -1, 5); }, "TRampWizard.GetCalculateValue: Invalid curve time: -1 s, it must be above 0"},
-      {[&] { Compute("Sine", 0, 1, NAN, 5); }, "TSineWizard.GetCalculateValue: Invalid curve time: NAN s, it must be above 0"},
-      {[&] { Compute("Point To Point", 3, 3, 1, 5); }, "TPToPWizard.GetCalculateValue: Start and end point are the same."},
+      {[&] { Compute("Ramp", 0, 1, 1, 1); },
+       "TRampWizard.GetCalculateValue: Invalid curve: 1 setpoints, a wizard computes 2 to 2024"},
+      {[&] { Compute("Sine", 0, 1, 1, 0); },
+       "TSineWizard.GetCalculateValue: Invalid curve: 0 setpoints, a wizard computes 2 to 2024"},
+      {[&] { Compute("Minimal Jerk", 0, 1, 1, 2025); },
+       "TMinJerkWizard.GetCalculateValue: Invalid curve: 2025 setpoints, a wizard computes 2 to 2024"},
+      {[&] { Compute("Minimal Jerk", 0, 1, 0, 5); },
+       "TMinJerkWizard.GetCalculateValue: Invalid curve time: 0 s, it must be above 0"},
+      {[&] { Compute("Ramp", 0, 1, -1, 5); },
+       "TRampWizard.GetCalculateValue: Invalid curve time: -1 s, it must be above 0"},
+      {[&] { Compute("Sine", 0, 1, NAN, 5); },
+       "TSineWizard.GetCalculateValue: Invalid curve time: NAN s, it must be above 0"},
+      {[&] { Compute("Point To Point", 3, 3, 1, 5); },
+       "TPToPWizard.GetCalculateValue: Start and end point are the same."},
       {[&] { Compute("Point To Point", 0, 1, 1, 5, "[D /MaxSpeed 0.0 ]"); },
        "TPToPWizard.GetCalculateValue: Invalid maximum speed \"MaxSpeed\": 0, it must be above 0"},
       {[&] { Compute("Point To Point", 0, 1, 1, 5, "[D /MaxStartAcc -2.0 ]"); },

@@ -11,10 +11,9 @@ TCurveSubsystem::~TCurveSubsystem() = default;
 
 void TCurveSubsystem::Install(TProgramContext& program) {
   IUserNotifier* notifier = program.notifier;
-  manager_ = std::make_unique<TCurveManager>(program.services.Need<TStorageManager>(Name(), "storage manager"),
-                                             [notifier](const std::string& text) {
-                                               notifier->Message(text, MsgKind::Error);
-                                             });
+  manager_ =
+      std::make_unique<TCurveManager>(program.services.Need<TStorageManager>(Name(), "storage manager"),
+                                      [notifier](const std::string& text) { notifier->Message(text, MsgKind::Error); });
   dataTypes_ = std::make_unique<TEloDataTypeList>();
   const TCurveManager* curves = manager_.get();
   dataTypes_->RegisterType(TCurve::kTypeName, [curves](const TSLDictionary& info, const TSLDictionary& data) {
