@@ -8,6 +8,7 @@
 
 #include "app/MainForm.h"
 #include "app/ShellSubsystems.h"
+#include "curves/host/CurveSubsystem.h"
 #include "devices/host/DeviceSubsystems.h"
 #include "devices/host/DriveSubsystem.h"
 #include "devices/modules/ModuleSubsystems.h"
@@ -66,5 +67,6 @@ void TMainForm::ListSubsystems() {
   Add<TDriveSubsystem>(list);
   Add<TVariableSubsystem>(list);
   Add<TOsciSubsystem>(list);
+  Add<TCurveSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));
 }

@@ -10,6 +10,7 @@
 #include "devices/DeviceMessages.h"
 #include "devices/modules/ModuleService.h"
 #include "devices/modules/StatusService.h"
+#include "platform/UniqueName.h"
 #include "runtime/Exception.h"
 #include "scope/OsciClient.h"
 #include "scope/OsciDataInterface.h"
@@ -23,22 +24,6 @@
 #include "talk/TalkService.h"
 #include "units/UnitService.h"
 #include "variables/VariableService.h"
-
-namespace {
-
-// "Untitled" for an empty name; a trailing " (n)" goes first.
-std::string BaseName(const std::string& name) {
-  std::string base = name;
-  if (!base.empty() && base.back() == ')') {
-    const size_t open = base.rfind(" (");
-    if (open != std::string::npos && open + 3 < base.size() &&
-        base.find_first_not_of("0123456789", open + 2) == base.size() - 1)
-      base.erase(open);
-  }
-  return base.empty() ? std::string("Untitled") : base;
-}
-
-}  // namespace
 
 TOsciService::TOsciService(TDevice& device, TSLDictionary* config, TOsciManager* manager)
     : TDeviceService(device, config),
@@ -155,9 +140,8 @@ void TOsciService::Kill() { SetState(ssStopped); }
 // --- Recording settings.
 
 TOsciClient& TOsciService::AddSetting(const std::string& name, const TSLDictionary* settings) {
-  const std::string base = BaseName(name);
-  std::string unique = base;
-  for (int n = 2; IndexOfSetting(unique) >= 0; ++n) unique = base + " (" + std::to_string(n) + ")";
+  const std::string unique =
+      platform::UniqueName(name, [this](const std::string& candidate) { return IndexOfSetting(candidate) >= 0; });
   auto client = std::make_unique<TOsciClient>(unique);
   if (manager_ != nullptr) {
     client->User = manager_->DefaultGeneral;

@@ -1,8 +1,8 @@
 #include "units/UnitManager.h"
 
 #include "script/SLArray.h"
+#include "script/SLCastOrRaise.h"
 #include "script/SLDictionary.h"
-#include "script/ScriptErrors.h"
 #include "script/StorageManager.h"
 
 double TDisplayUnit::FromDisplay(double shown) const {
@@ -23,10 +23,7 @@ namespace {
 
 template <typename T>
 T& As(TSLObject* object, const char* what) {
-  auto* typed = dynamic_cast<T*>(object);
-  if (typed == nullptr)
-    slerrors::RaiseInvalidCast("TUnitManager", "LoadBaseUnits", what, SLClassName(object));
-  return *typed;
+  return slerrors::CastOrRaise<T>(object, "TUnitManager", "LoadBaseUnits", what);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ class MainFormFixture : public ::testing::Test {
           ("dv-mainform-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir / "Archives");
     // The shipped configuration, as an installed program has it.
-    for (const char* file : {"Archives/Config.sla", "Archives/UnitService.sla", "ViewConfig.ini"})
+    for (const char* file : {"Archives/Config.sla", "Archives/UnitService.sla", "Archives/CurveCreator.sla", "ViewConfig.ini"})
       std::filesystem::copy_file(std::filesystem::path(DV_PROGRAM_DATA_DIR) / file, dir / file);
   }
 

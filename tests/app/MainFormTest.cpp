@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "curves/CurveManager.h"
+#include "curves/DataTypeList.h"
 #include "runtime/Exception.h"
 #include "script/SLDictionary.h"
 #include "script/Scalars.h"
@@ -41,6 +43,21 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
                                       "UnitService", "DriveService", "VariableService", "OsciService"}));
+}
+
+TEST_F(MainForm, StartUpReadsTheInstalledCurveTables) {
+  Create({"-NoForm", "-NoAuto"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(notifier.messages.empty()) << notifier.messages.front();
+  const TCurveManager* curves = form->Services().Find<TCurveManager>();
+  ASSERT_NE(curves, nullptr);
+  EXPECT_EQ(curves->WizardCount(), 5);
+  EXPECT_GT(curves->CurveTypeCount(), 0);
+  EXPECT_GE(curves->IndexOfCurveType("LinPosTime"), 0);
+  EXPECT_EQ(curves->ActualVersion(), 3);
+  const TEloDataTypeList* types = form->Services().Find<TEloDataTypeList>();
+  ASSERT_NE(types, nullptr);
+  EXPECT_TRUE(types->IsRegistered("NewCurve"));
 }
 
 TEST_F(MainForm, HeadlessCountsMissingStartScriptsAndCloses) {

@@ -18,7 +18,8 @@ dpkg-deb -x "$deb" "$work/root"
 root=$work/root/usr
 for file in bin/dravoneth lib/dravoneth/dravoneth lib/dravoneth/drivesim lib/dravoneth/sltool \
     lib/dravoneth/VERSION lib/dravoneth/Demo.sct lib/dravoneth/drivesim.img lib/dravoneth/ViewConfig.ini \
-    lib/dravoneth/Archives/Config.sla lib/dravoneth/Archives/UnitService.sla lib/dravoneth/PackInst/Load.sct \
+    lib/dravoneth/Archives/Config.sla lib/dravoneth/Archives/UnitService.sla lib/dravoneth/Archives/CurveCreator.sla \
+    lib/dravoneth/PackInst/Load.sct \
     share/applications/dravoneth.desktop share/icons/hicolor/scalable/apps/dravoneth.svg \
     share/doc/dravoneth/README.Debian; do
   [ -e "$root/$file" ] || { echo "missing in the package: /usr/$file"; exit 1; }

@@ -42,7 +42,7 @@ class ScriptWindowsInProgram : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "Archives");
     const fs::path data(DV_PROGRAM_DATA_DIR);
-    for (const char* file : {"Archives/Config.sla", "Archives/UnitService.sla", "ViewConfig.ini"})
+    for (const char* file : {"Archives/Config.sla", "Archives/UnitService.sla", "Archives/CurveCreator.sla", "ViewConfig.ini"})
       fs::copy_file(data / file, dir_ / file);
   }
   void TearDown() override {

@@ -1,0 +1,19 @@
+#include "curves/ObjContainer.h"
+
+#include "curves/DataTypeList.h"
+
+TObjContainer::TObjContainer(const TEloDataTypeList& types) : types_(types) {}
+
+void TObjContainer::SetModified(bool modified) {
+  changed_ = modified || modified != modified_;
+  modified_ = modified;
+}
+
+TEloDataObject& TObjContainer::AddObject(const TSLDictionary& info, const TSLDictionary& data) {
+  return objects_.Append(types_.CreateOpen(info, data));
+}
+
+void TObjContainer::RemoveObject(int index) {
+  objects_.Remove(index);
+  SetModified(true);
+}

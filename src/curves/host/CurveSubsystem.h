@@ -1,0 +1,22 @@
+#pragma once
+// Curves as the program installs them: the data object kinds (curves
+// first), and the curve manager with the five wizards and the
+// installation's curve tables.
+#include <memory>
+
+#include "app/install/Subsystem.h"
+
+class TCurveManager;
+class TEloDataTypeList;
+
+class TCurveSubsystem final : public TSubsystem {
+ public:
+  TCurveSubsystem();
+  ~TCurveSubsystem() override;
+  const char* Name() const override { return "CurveManager"; }
+  void Install(TProgramContext& program) override;
+
+ private:
+  std::unique_ptr<TCurveManager> manager_;
+  std::unique_ptr<TEloDataTypeList> dataTypes_;
+};
