@@ -70,21 +70,17 @@ void TGraphControl::SetDivValueX(double value) { SetDivValue(divValueX_, value, 
 void TGraphControl::SetDivValueY1(double value) { SetDivValue(divValueY1_, value, "SetDivValueY1"); }
 void TGraphControl::SetDivValueY2(double value) { SetDivValue(divValueY2_, value, "SetDivValueY2"); }
 
-void TGraphControl::SetDivWidth(int pixels) {
+void TGraphControl::SetDivSize(int& target, int pixels, const char* operation) {
   if (pixels < 1)
-    throw Exception("TGraphControl.SetDivWidth: a division needs at least one pixel, not " + std::to_string(pixels));
-  divWidth_ = pixels;
+    throw Exception(std::string("TGraphControl.") + operation + ": a division needs at least one pixel, not " +
+                    std::to_string(pixels));
+  target = pixels;
   Layout();
   Invalidate();
 }
 
-void TGraphControl::SetDivHeigth(int pixels) {
-  if (pixels < 1)
-    throw Exception("TGraphControl.SetDivHeigth: a division needs at least one pixel, not " + std::to_string(pixels));
-  divHeigth_ = pixels;
-  Layout();
-  Invalidate();
-}
+void TGraphControl::SetDivWidth(int pixels) { SetDivSize(divWidth_, pixels, "SetDivWidth"); }
+void TGraphControl::SetDivHeigth(int pixels) { SetDivSize(divHeigth_, pixels, "SetDivHeigth"); }
 
 void TGraphControl::SetLabDigits(TLabelDescriptor& labels, int digits) {
   labels.Digits = digits;

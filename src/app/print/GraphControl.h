@@ -145,6 +145,7 @@ class TGraphControl {
   void SetCaption(TLabelDescriptor& labels, const std::string& text);
   void SetDivValue(double& target, double value, const char* operation);
   void SetOrigin(double& target, double value, const char* operation);
+  void SetDivSize(int& target, int pixels, const char* operation);
   void Layout();
   void PlaceLabels();
   void PlaceCaptions();
