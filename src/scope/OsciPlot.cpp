@@ -17,11 +17,6 @@ bool Positive(double v) { return v > 0 && std::isfinite(v); }
 
 }  // namespace
 
-uint32_t DrawColorOf(int64_t settingsColor) {
-  const auto c = static_cast<uint32_t>(settingsColor);
-  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-}
-
 TOsciPlot::TOsciPlot(TOsciClient& client, TTimeUnitResolver timeUnit)
     : client_(client), resolveTimeUnit_(std::move(timeUnit)) {
   Refresh();

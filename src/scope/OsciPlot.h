@@ -169,5 +169,3 @@ TPrintDrawing PlotPrintDrawing(const TOsciPlot& plot, double width, double heigh
 // digits.
 std::string AxisLabel(double value, double step);
 
-// A colour as the settings keep it (0x00BBGGRR) as a drawing colour.
-uint32_t DrawColorOf(int64_t settingsColor);

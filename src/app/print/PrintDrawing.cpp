@@ -1,5 +1,10 @@
 #include "app/print/PrintDrawing.h"
 
+uint32_t DrawColorOf(int64_t settingsColor) {
+  const auto c = static_cast<uint32_t>(settingsColor);
+  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
 void TPrintDrawing::Clear() {
   Rectangles.clear();
   Lines.clear();

@@ -27,6 +27,9 @@ struct TDrawRect {
 };
 
 // Colours are 0xRRGGBB.
+// A colour as the program's settings keep it (0x00BBGGRR) as a drawing colour.
+uint32_t DrawColorOf(int64_t settingsColor);
+
 struct TDrawLine {
   TDrawPoint From, To;
   uint32_t Color = 0;

@@ -11,6 +11,7 @@
 #include "runtime/Exception.h"
 #include "ui/QtText.h"
 #include "ui/print/QtDrawingPainter.h"
+#include "ui/print/QtTextMeasure.h"
 
 namespace {
 
@@ -19,31 +20,10 @@ constexpr int kUnitsPerInch = 2540;
 // Drawings' lines are 0.15 mm wide on paper.
 constexpr double kDrawingPen = 15;
 
-QFont FontOf(const TPrintFont& font) {
-  QFont qfont(ToQt(font.Name));
-  qfont.setPixelSize(font.Size);
-  qfont.setBold(font.Bold);
-  return qfont;
-}
-
-class TQtTextMeasure final : public ITextMeasure {
- public:
-  explicit TQtTextMeasure(QPaintDevice& device) : device_(device) {}
-  int32_t Width(std::string_view text, const TPrintFont& font) override {
-    return static_cast<int32_t>(std::ceil(QFontMetricsF(FontOf(font), &device_).horizontalAdvance(ToQt(text))));
-  }
-  int32_t LineHeight(const TPrintFont& font) override {
-    return static_cast<int32_t>(std::ceil(QFontMetricsF(FontOf(font), &device_).lineSpacing()));
-  }
-
- private:
-  QPaintDevice& device_;
-};
-
 // Paints every page; device is in 1/100 mm units (scaled by the caller).
 void Paint(QPainter& painter, QPaintDevice& device, const TPrintDocument& document,
            const std::function<void()>& newPage) {
-  TQtTextMeasure measure(device);
+  TQtTextMeasure measure(&device);
   const std::vector<TPrintedPage> pages = document.Layout(measure);
   TPrintFont normal = document.Font;
   normal.Bold = false;
