@@ -1,7 +1,6 @@
 #include "scope/OsciGraphViewModel.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 
 #include "app/print/PrintDocument.h"
@@ -10,6 +9,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/ProviderUpdate.h"
 #include "devices/modules/StatusService.h"
+#include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "scope/OsciClient.h"
 #include "scope/OsciFit.h"
@@ -26,10 +26,7 @@
 namespace {
 
 bool EndsWithCsv(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ending = name.substr(name.size() - 4);
-  std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ending == ".csv";
+  return name.size() >= 4 && platform::AsciiEquals(std::string_view(name).substr(name.size() - 4), ".csv");
 }
 
 }  // namespace
@@ -282,11 +279,14 @@ void TOsciGraphViewModel::Import() {
 
 // --- Printing.
 
-TPrintDocument TOsciGraphViewModel::Printout() const {
+const TBaseUnit* TOsciGraphViewModel::TimeUnits() const {
   const TOsciManager* manager = service_.Manager();
-  const TBaseUnit* time = manager != nullptr && manager->TimeUnits ? manager->TimeUnits() : nullptr;
+  return manager != nullptr && manager->TimeUnits ? manager->TimeUnits() : nullptr;
+}
+
+TPrintDocument TOsciGraphViewModel::Printout() const {
   const TGeneralSettings& settings = client_.HasData ? client_.Effective : client_.User;
-  return ComposeOsciPrintout(DevicePrintTitle(service_.Device().Name()), settings, client_.Display, time,
+  return ComposeOsciPrintout(DevicePrintTitle(service_.Device().Name()), settings, client_.Display, TimeUnits(),
                              AddPlot);
 }
 

@@ -23,10 +23,12 @@
 #include "scope/OsciSettingsEditor.h"
 
 class IPrintTarget;
+class TBaseUnit;
 class TOsciClient;
 class TOsciService;
 
 enum class TOsciGraphAction : uint8_t { Run, FitView, Export, Import, Settings, DisplaySettings, Print };
+constexpr int kOsciGraphActions = static_cast<int>(TOsciGraphAction::Print) + 1;
 
 class TOsciGraphViewModel {
  public:
@@ -63,6 +65,10 @@ class TOsciGraphViewModel {
   // Whether the next start compares the channels with their variables.
   bool CheckNeeded() const { return checkNeeded_; }
   bool IgnoreChanges() const { return ignoreChanges_; }
+
+  // The time unit and its display units the recording's times are shown
+  // in; nullptr shows seconds.
+  const TBaseUnit* TimeUnits() const;
 
   // The printout as it would be printed now (the plot from AddPlot).
   TPrintDocument Printout() const;

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "scope/OsciClient.h"
-#include "scope/OsciManager.h"
 #include "scope/OsciPlot.h"
 #include "scope/OsciService.h"
 #include "scope/OsciVarSources.h"
@@ -23,11 +22,6 @@ namespace {
 // The plot on paper: the body's width, a little over half as high.
 constexpr double kPrintedPlotWidth = 17000;
 constexpr double kPrintedPlotHeight = 11000;
-
-const TBaseUnit* TimeUnits(const TOsciGraphViewModel& model) {
-  const TOsciManager* manager = model.Service().Manager();
-  return manager != nullptr && manager->TimeUnits ? manager->TimeUnits() : nullptr;
-}
 
 }  // namespace
 
@@ -111,7 +105,7 @@ void TOsciGraphViewForm::Unhook() {
 }
 
 void TOsciGraphViewForm::Hook() {
-  const TBaseUnit* time = TimeUnits(*model_);
+  const TBaseUnit* time = model_->TimeUnits();
   plot_ = std::make_unique<TOsciPlot>(model_->Client(), [time](const std::string& name) -> const TDisplayUnit* {
     return time != nullptr ? time->FindDisplayUnit(name) : nullptr;
   });
@@ -148,7 +142,7 @@ void TOsciGraphViewForm::PaintState() {
   const bool shown = model_ != nullptr;
   for (QAction* action : actions_) action->setEnabled(false);
   if (shown) {
-    for (int a = 0; a < static_cast<int>(std::size(actions_)); ++a)
+    for (int a = 0; a < kOsciGraphActions; ++a)
       actions_[a]->setEnabled(model_->Enabled(static_cast<TOsciGraphAction>(a)));
     const QString hint = ToQt(model_->RunHint());
     QAction& run = Action(TOsciGraphAction::Run);

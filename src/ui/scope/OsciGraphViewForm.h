@@ -57,7 +57,7 @@ class TOsciGraphViewForm final : public QWidget, public IOsciGraphViewForm {
   QWidget* plotArea_;
   QLabel* plotStatus_;
   QLabel* runStatus_;
-  QAction* actions_[7] = {};
+  QAction* actions_[kOsciGraphActions] = {};
   QAction* cursors_ = nullptr;
   QAction* xy_ = nullptr;
   TQtViewControl panelControl_;
