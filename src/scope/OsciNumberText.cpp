@@ -1,9 +1,11 @@
 #include "scope/OsciNumberText.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
 #include "script/NumberText.h"
+#include "units/UnitManager.h"
 
 namespace {
 
@@ -17,14 +19,20 @@ std::string_view Trimmed(const std::string& text) {
 }  // namespace
 
 std::string TimeText(double value) {
-  char buffer[400];
+  // Beyond fifteen digits the fixed pattern would print noise.
+  if (!std::isfinite(value) || std::fabs(value) >= 1e15) return sltext::FormatGeneral(value);
+  char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%.8f", value);
   std::string text = buffer;
-  if (text.find('.') != std::string::npos) {
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.back() == '.') text.pop_back();
-  }
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
   return text == "-0" ? "0" : text;
+}
+
+std::string TimeText(double seconds, const std::string& unit, const TBaseUnit* time) {
+  const TDisplayUnit* display = time != nullptr ? time->FindDisplayUnit(unit) : nullptr;
+  if (display == nullptr) return TimeText(seconds) + " s";
+  return TimeText(display->ToDisplay(seconds)) + " " + display->Name();
 }
 
 std::string G8Text(double value) {

@@ -7,7 +7,13 @@
 #include <optional>
 #include <string>
 
+class TBaseUnit;
+
+// At most eight decimals, trailing zeros dropped ("0.99", "10", "-0.5").
 std::string TimeText(double value);
+// "<value> <unit>" with the value in that display unit of time; in seconds
+// ("<value> s") when time or the unit is unknown.
+std::string TimeText(double seconds, const std::string& unit, const TBaseUnit* time);
 std::string G8Text(double value);
 std::optional<double> ReadReal(const std::string& text);
 std::optional<int64_t> ReadWhole(const std::string& text);

@@ -1,7 +1,7 @@
 #include "scope/OsciPrintout.h"
 
 #include "scope/OsciPlot.h"
-#include "scope/OsciTimeText.h"
+#include "scope/OsciNumberText.h"
 #include "scope/TriggerEvents.h"
 #include "script/NumberText.h"
 

@@ -9,7 +9,7 @@
 #include "scope/ChanData.h"
 #include "scope/OsciFit.h"
 #include "scope/OsciPrintout.h"
-#include "scope/OsciTimeText.h"
+#include "scope/OsciNumberText.h"
 #include "script/ObjectText.h"
 #include "script/SLDictionary.h"
 #include "units/UnitManager.h"
@@ -69,12 +69,12 @@ TEST(OsciFit, AChannelWithoutValuesLeavesTheDisplayAsItWas) {
   EXPECT_DOUBLE_EQ(display.Channels[0].DivWidth, 1.0);
 }
 
-TEST(OsciTimeText, EightDecimalsAtMostInTheChosenUnit) {
-  EXPECT_EQ(DecimalText(0.99), "0.99");
-  EXPECT_EQ(DecimalText(10), "10");
-  EXPECT_EQ(DecimalText(-0.5), "-0.5");
-  EXPECT_EQ(DecimalText(0.123456789), "0.12345679");
-  EXPECT_EQ(DecimalText(-1e-12), "0");
+TEST(OsciNumberText, EightDecimalsAtMostInTheChosenUnit) {
+  EXPECT_EQ(TimeText(0.99), "0.99");
+  EXPECT_EQ(TimeText(10), "10");
+  EXPECT_EQ(TimeText(-0.5), "-0.5");
+  EXPECT_EQ(TimeText(0.123456789), "0.12345679");
+  EXPECT_EQ(TimeText(-1e-12), "0");
   TBaseUnit time("Time", "Time");
   time.AddDisplayUnit(TDisplayUnit("s", 0, 1, "SI"));
   time.AddDisplayUnit(TDisplayUnit("ms", 0, 1000, "Metric"));
