@@ -1,7 +1,7 @@
 #pragma once
 // Curves as the program installs them: the data object kinds (curves
-// first), and the curve manager with the five wizards and the
-// installation's curve tables.
+// first), the curve manager with the five wizards and the installation's
+// curve tables, and each device's curve and data services.
 #include <memory>
 
 #include "app/install/Subsystem.h"
