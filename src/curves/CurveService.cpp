@@ -69,6 +69,7 @@ void TCurveService::Startup(bool&) {
   item_->SetViewFactory(ListViewFactory);
   {
     TModelUpdate update(item_->Manager());
+    curves_.SetItemViewFactory(CurveViewFactory);
     curves_.SetParentItem(item_);
   }
   task_ = MakeTask(Device().Manager().Scheduler());

@@ -74,8 +74,10 @@ class TCurveService : public TDeviceService {
   TModelItem* Item() const { return item_; }
   // The task a transfer runs in; none before the first.
   TScriptTaskInterface* ScriptTask() const { return script_.get(); }
-  // Opens the service's node (the curve list); set before start-up.
+  // Open the service's node (the curve list) and its curves' nodes (the
+  // curve view); set before start-up.
   TApplicationViewFactory* ListViewFactory = nullptr;
+  TApplicationViewFactory* CurveViewFactory = nullptr;
 
  private:
   void Wake() { signal_.SetState(true); }

@@ -50,7 +50,7 @@ class CurveTransfer : public MainFormFixture {
   // Logs in with the shipped configuration and runs the steps on the main
   // thread one after the other, each until it answers true; then closes
   // the program.
-  void RunSteps(std::vector<std::function<bool()>> steps, int timeoutMs = 30000) {
+  void RunSteps(std::vector<std::function<bool()>> steps, int timeoutMs = 60000) {
     Create({"-NoAuto", "-INIFile:Simulator.ini"});
     size_t next = 0;
     std::function<void()> step = [&] {

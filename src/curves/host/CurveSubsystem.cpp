@@ -6,8 +6,10 @@
 #include "curves/CurveService.h"
 #include "curves/DataService.h"
 #include "curves/DataTypeList.h"
+#include "curves/ObjCntManager.h"
 #include "devices/DeviceManager.h"
 #include "script/StorageManager.h"
+#include "units/UnitManager.h"
 
 TCurveSubsystem::TCurveSubsystem() = default;
 TCurveSubsystem::~TCurveSubsystem() = default;
@@ -34,10 +36,15 @@ void TCurveSubsystem::Install(TProgramContext& program) {
   devices.RegisterDeviceService(TDataService::kServiceName, [types](TDevice& device, TSLDictionary* config) {
     return std::unique_ptr<TDeviceService>(std::make_unique<TDataService>(device, config, *types));
   });
+  objects_ = std::make_unique<TObjCntManager>(*manager_, program.services.Find<TUnitManager>());
+  Provide(program, objects_.get());
   TStorageManager* scripts = &storage;
+  TObjCntManager* objects = objects_.get();
   devices.RegisterDeviceService(TCurveService::kServiceName,
-                                [curves, scripts](TDevice& device, TSLDictionary* config) {
-                                  return std::unique_ptr<TDeviceService>(
-                                      std::make_unique<TCurveService>(device, config, *curves, *scripts));
+                                [curves, scripts, objects](TDevice& device, TSLDictionary* config) {
+                                  auto service = std::make_unique<TCurveService>(device, config, *curves, *scripts);
+                                  service->ListViewFactory = objects->ListViewFactory();
+                                  service->CurveViewFactory = objects->CurveViewFactory();
+                                  return std::unique_ptr<TDeviceService>(std::move(service));
                                 });
 }

@@ -10,6 +10,8 @@
 #include "platform/TerminationSignals.h"
 #include "ui/params/ParAppViewForm.h"
 #include "ui/print/QtPrintTarget.h"
+#include "ui/curves/CurveListViewForm.h"
+#include "ui/curves/CurveViewForm.h"
 #include "ui/scope/OsciGraphViewForm.h"
 #include "ui/scope/OsciItemsViewForm.h"
 #include "ui/script/ScrLogForm.h"
@@ -88,9 +90,13 @@ int TQtProgram::Run() {
   InstallQtVariableViews();
   InstallQtOsciItemsViews();
   InstallQtOsciGraphViews();
+  InstallQtCurveListViews();
+  InstallQtCurveViews();
   InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
   RemoveQtScriptPrinter();
+  RemoveQtCurveViews();
+  RemoveQtCurveListViews();
   RemoveQtOsciGraphViews();
   RemoveQtOsciItemsViews();
   RemoveQtVariableViews();
@@ -113,6 +119,8 @@ void TQtProgram::Start() {
   InstallQtVariableViews();
   InstallQtOsciItemsViews();
   InstallQtOsciGraphViews();
+  InstallQtCurveListViews();
+  InstallQtCurveViews();
   InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);
