@@ -17,6 +17,7 @@
 #include "ui/curves/CurveListViewForm.h"
 #include "ui/curves/CurveViewForm.h"
 #include "ui/curves/CurveWizardDialog.h"
+#include "ui/script/ScrView.h"
 
 namespace {
 
@@ -144,6 +145,27 @@ TEST_F(CurveWindows, TheListMakesEditsJoinsDeletesWritesAndReadsCurves) {
   ASSERT_TRUE(WaitUntil([&] { return Service().IsIdle() && view.List().topLevelItemCount() == 2; }, 10000));
   EXPECT_NE(Row("Higher"), nullptr);
   EXPECT_NE(Row("Down"), nullptr);
+
+  // With Ctrl held the read stops in the script debugger before its first
+  // step, and goes on from there.
+  view.CtrlHeld = [] { return true; };
+  QAction& read = view.Action(TCurveListAction::Read);
+  ASSERT_TRUE(WaitUntil([&] { return read.isEnabled(); }, 5000));
+  read.trigger();
+  TScrView* debugger = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+          if (auto* found = dynamic_cast<TScrView*>(widget); found != nullptr && found->isVisible()) debugger = found;
+        return debugger != nullptr && debugger->RunAction().isEnabled();
+      },
+      5000));
+  EXPECT_EQ(debugger->windowTitle(), "ScriptDebugger - [fdfd]");
+  EXPECT_FALSE(Service().IsIdle());
+  debugger->RunAction().trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Service().IsIdle(); }, 10000));
+  EXPECT_EQ(Service().LastError(), "");
+  debugger->close();
 
   Window()->resize(860, 420);
   QApplication::processEvents();
