@@ -6,6 +6,7 @@
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
 #include "devices/ExecuteControl.h"
+#include "devices/modules/DictEntries.h"
 #include "runtime/Exception.h"
 #include "script/SLDictionary.h"
 
@@ -45,9 +46,7 @@ void TCurveDataInterface::Execute(TExecuteControl& control) {
       service_.RemoveAllCurves();
       return;
     case doSetItemData: {
-      TSLDictionary* data = item->Dict()->NameExists("Data")
-                                ? dynamic_cast<TSLDictionary*>(item->Dict()->GetObjWithName("Data"))
-                                : nullptr;
+      TSLDictionary* data = devconfig::Entry<TSLDictionary>(item->Dict(), "Data");
       if (data == nullptr) throw Exception(std::string(ClassName()) + ".Execute: the curve item has no \"Data\"");
       service_.AppendCurve(TCurve::CreateOpen(service_.Manager(), item->GetInfoDict(), *data));
       return;

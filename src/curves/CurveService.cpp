@@ -11,6 +11,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "devices/ProviderUpdate.h"
+#include "devices/modules/DictEntries.h"
 #include "devices/modules/ModuleService.h"
 #include "runtime/Exception.h"
 #include "script/SLArray.h"
@@ -206,12 +207,8 @@ std::vector<std::unique_ptr<TCurve>> TCurveService::CurvesOf(TSLObject* result) 
   for (int i = 0; i < elements->GetCount(); ++i) {
     const std::string which = std::string(ClassName()) + ".Read: curve " + std::to_string(i + 1) + ": ";
     auto* element = dynamic_cast<TSLDictionary*>(elements->GetObjAtIndex(i));
-    TSLDictionary* info = nullptr;
-    TSLDictionary* data = nullptr;
-    if (element != nullptr && element->NameExists("Info") && element->NameExists("Data")) {
-      info = dynamic_cast<TSLDictionary*>(element->GetObjWithName("Info"));
-      data = dynamic_cast<TSLDictionary*>(element->GetObjWithName("Data"));
-    }
+    auto* info = devconfig::Entry<TSLDictionary>(element, "Info");
+    auto* data = devconfig::Entry<TSLDictionary>(element, "Data");
     if (info == nullptr || data == nullptr)
       throw Exception(which + "not a dictionary with an \"Info\" and a \"Data\" dictionary");
     try {

@@ -4,6 +4,7 @@
 
 #include "curves/DataObject.h"
 #include "devices/ExecuteControl.h"
+#include "devices/modules/DictEntries.h"
 #include "runtime/Exception.h"
 #include "script/SLDictionary.h"
 
@@ -38,9 +39,7 @@ void TObjectDataInterface::Execute(TExecuteControl& control) {
       return;
     }
     case doSetItemData: {
-      TSLDictionary* data = item->Dict()->NameExists("Data")
-                                ? dynamic_cast<TSLDictionary*>(item->Dict()->GetObjWithName("Data"))
-                                : nullptr;
+      TSLDictionary* data = devconfig::Entry<TSLDictionary>(item->Dict(), "Data");
       if (data == nullptr) throw Exception(std::string(ClassName()) + ".Execute: the item has no \"Data\"");
       container.AddObject(item->GetInfoDict(), *data);
       return;
