@@ -125,22 +125,20 @@ void TFormScriptInstance::AddGroup(TContextInterface& c) {
              [&](TFormControl& group) { group.text = c.PopString(); });
 }
 
+void TFormScriptInstance::AddBox(TContextInterface& c, const char* method, TFormControlKind kind,
+                                 TControlSize size) {
+  AddControl(c, method, {.kind = kind, .width = size.width, .height = size.height}, [&](TFormControl& box) {
+    box.checked = c.PopInteger() != 0;
+    box.text = c.PopString();
+  });
+}
+
 void TFormScriptInstance::AddCheck(TContextInterface& c) {
-  const TControlSize size = form_->DefaultSizes().check;
-  AddControl(c, "AddCheck", {.kind = TFormControlKind::Check, .width = size.width, .height = size.height},
-             [&](TFormControl& box) {
-               box.checked = c.PopInteger() != 0;
-               box.text = c.PopString();
-             });
+  AddBox(c, "AddCheck", TFormControlKind::Check, form_->DefaultSizes().check);
 }
 
 void TFormScriptInstance::AddRadio(TContextInterface& c) {
-  const TControlSize size = form_->DefaultSizes().radio;
-  AddControl(c, "AddRadio", {.kind = TFormControlKind::Radio, .width = size.width, .height = size.height},
-             [&](TFormControl& box) {
-               box.checked = c.PopInteger() != 0;
-               box.text = c.PopString();
-             });
+  AddBox(c, "AddRadio", TFormControlKind::Radio, form_->DefaultSizes().radio);
 }
 
 void TFormScriptInstance::AddCombo(TContextInterface& c) {

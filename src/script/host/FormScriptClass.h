@@ -63,6 +63,9 @@ class TFormScriptInstance {
   // parent and name, and adds the control.
   void AddControl(TContextInterface& c, const char* method, TFormControl control,
                   const std::function<void(TFormControl&)>& takeOwn = nullptr);
+  // A check box or radio button: pops checked and caption between the
+  // position and the parent.
+  void AddBox(TContextInterface& c, const char* method, TFormControlKind kind, TControlSize size);
   // The named control; none: "<class>.<method>: control with name '<name>' not found".
   size_t Need(const char* method, const std::string& name) const;
   void PopDefaultSize(TContextInterface& c, const char* method, TControlSize& size);

@@ -14,6 +14,7 @@
 #include "ui/scope/OsciItemsViewForm.h"
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
+#include "ui/script/ScriptFormWindow.h"
 #include "ui/shell/QtScriptDialogs.h"
 #include "ui/variables/VarAppViewForm.h"
 #include "ui/variables/VarDirViewForm.h"
@@ -56,6 +57,7 @@ TQtProgram::~TQtProgram() {
     form_.StopWorkerThreads();
     form_.FormDestroy();
     RemoveQtLogMemo();
+    RemoveQtScriptForms();
     RemoveQtScriptDialogs();
   }
   shell_.CloseAll();
@@ -82,6 +84,7 @@ TProgramHooks TQtProgram::Hooks() {
 
 int TQtProgram::Run() {
   InstallQtScriptDialogs();
+  InstallQtScriptForms();
   InstallQtLogMemo();
   InstallQtParameterViews();
   InstallQtVariableDirViews();
@@ -97,6 +100,7 @@ int TQtProgram::Run() {
   RemoveQtVariableDirViews();
   RemoveQtParameterViews();
   RemoveQtLogMemo();
+  RemoveQtScriptForms();
   RemoveQtScriptDialogs();
   shell_.CloseAll();
   return status;
@@ -107,6 +111,7 @@ void TQtProgram::Start() {
   // The same script windows as under Run: a test of the windowed program
   // must see what the engineer sees.
   InstallQtScriptDialogs();
+  InstallQtScriptForms();
   InstallQtLogMemo();
   InstallQtParameterViews();
   InstallQtVariableDirViews();
