@@ -109,7 +109,6 @@ void TScriptFormWindow::AddControl(size_t index, const TFormControl& control) {
     }
     case TFormControlKind::Group:
       widget = new QGroupBox(parent);
-      widget->installEventFilter(this);
       break;
     case TFormControlKind::Combo: {
       auto* combo = new QComboBox(parent);
@@ -277,11 +276,14 @@ void TScriptFormWindow::changeEvent(QEvent* event) {
     model_->UserDeactivate();
 }
 
-// A click on the window itself, not on one of its controls.
+// A click on the window itself, not on one of its controls (a press that a
+// control passes on to its parent reaches the canvas too).
 bool TScriptFormWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress && model_ != nullptr &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && watched == canvas_)
-    model_->UserFormClick();
+  if (watched == canvas_ && event->type() == QEvent::MouseButtonPress && model_ != nullptr) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() == Qt::LeftButton && canvas_->childAt(press->position().toPoint()) == nullptr)
+      model_->UserFormClick();
+  }
   return QDialog::eventFilter(watched, event);
 }
 
