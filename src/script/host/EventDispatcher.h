@@ -31,7 +31,6 @@ class TEventRecorder {
   void Record(const std::string& procedure, TSLDictionary* event);
   // Hands over what was recorded and empties the list.
   std::vector<TRecordedEvent> TakeRecorded();
-  const std::vector<TRecordedEvent>& Recorded() const { return recorded_; }
   void Clear() { recorded_.clear(); }
 
  private:

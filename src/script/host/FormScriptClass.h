@@ -26,8 +26,6 @@ class TFormScriptInstance {
   TFormScriptInstance(const TFormScriptInstance&) = delete;
   TFormScriptInstance& operator=(const TFormScriptInstance&) = delete;
 
-  TScriptForm& Form() { return *form_; }
-
   void Execute(TContextInterface& c);
   void Show(TContextInterface& c);
   void Hide(TContextInterface& c);

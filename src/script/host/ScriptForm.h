@@ -110,7 +110,6 @@ class TScriptForm {
   void Show();
   void Hide();
   bool Shown() const { return shown_; }
-  bool Modal() const { return modal_; }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);

@@ -31,8 +31,6 @@ class TScriptFormWindow final : public QDialog, public IScriptFormView {
 
   // The control the model has at index.
   QWidget* Control(size_t index) const { return controls_.at(index); }
-  QScrollArea& ScrollArea() { return *scroll_; }
-  bool InModalRun() const { return loop_ != nullptr; }
 
   // Escape clicks the cancel button (modal result 2), when there is one.
   void reject() override;
