@@ -35,6 +35,7 @@ TScriptForm::~TScriptForm() {
 }
 
 int64_t TScriptForm::Execute() {
+  placed_ = true;
   if (view_ == nullptr) return kModalCancel;
   const std::shared_ptr<bool> alive = alive_;
   modal_ = true;
@@ -49,6 +50,7 @@ int64_t TScriptForm::Execute() {
 
 void TScriptForm::Show() {
   shown_ = true;
+  placed_ = true;
   if (view_) view_->SetShown(true);
 }
 
@@ -63,12 +65,17 @@ void TScriptForm::SetCaption(const std::string& caption) {
 }
 
 void TScriptForm::SetSize(int64_t height, int64_t width) {
+  if (!placed_) {
+    top_ += (height_ - height) / 2;
+    left_ += (width_ - width) / 2;
+  }
   height_ = height;
   width_ = width;
   if (view_) view_->SetGeometry(top_, left_, height_, width_);
 }
 
 void TScriptForm::SetPosition(int64_t top, int64_t left) {
+  placed_ = true;
   top_ = top;
   left_ = left;
   if (view_) view_->SetGeometry(top_, left_, height_, width_);

@@ -91,7 +91,9 @@ class TScriptForm {
   // Where the windows come from; none (headless): the model stands alone.
   static void SetViewFactory(ViewFactory factory);
 
-  // The window is centred on a screen of this size until its view places it.
+  // The window is centred on a screen of this size until its view places it;
+  // it stays centred when its size changes before it is first shown and
+  // placed.
   static constexpr int64_t kScreenWidth = 1024;
   static constexpr int64_t kScreenHeight = 768;
 
@@ -161,6 +163,7 @@ class TScriptForm {
   TFormBorder border_ = TFormBorder::Sizeable;
   bool shown_ = false;
   bool modal_ = false;
+  bool placed_ = false;  // shown once, or moved by the script
   TFormDefaultSizes sizes_;
   std::vector<TFormControl> controls_;
   std::optional<size_t> lastButton_;

@@ -80,6 +80,10 @@ TEST_F(ScriptForms, SizeAndPositionGettersAndSettersDoNotMirrorEachOther) {
       {"f.GetPosition", "284 362"},
       {"f.GetPosition f.SetPosition f.GetPosition", "362 284"},
       {"20 10 f.SetPosition f.GetPosition", "10 20"},
+      // Still centred when sized before it was shown or placed; not after.
+      {"500 368 f.SetSize f.GetPosition", "200 262"},
+      {"0 0 f.SetPosition 500 368 f.SetSize f.GetPosition", "0 0"},
+      {"f.Show 500 368 f.SetSize f.GetPosition", "284 362"},
   };
   for (const SnippetCase& c : cases) EXPECT_EQ(Run("/f 'Setup' 300 200 Form def " + std::string(c.script)), c.expected) << c.script;
 }
