@@ -3,6 +3,7 @@
 // through the model, with or without a (fake) window.
 #include <gtest/gtest.h>
 
+#include "app/log/DebugManager.h"
 #include "script/host/FormScriptClass.h"
 #include "tests/script/host/ScriptFormKit.h"
 
@@ -196,6 +197,18 @@ TEST_F(ScriptForms, WithoutAWindowWaitButtonEndsAsAClose) {
 
 // An event to an ID nobody registered is logged; the click still counts.
 TEST_F(ScriptForms, ClickWithAnUnknownEventIdStillEndsTheWait) {
+  // The program's debug log for this test only.
+  struct Log : IDebugSink {
+    Log() {
+      debug.SetOutputMemo(this);
+      SetProgramDebugManager(&debug);
+    }
+    ~Log() override { SetProgramDebugManager(nullptr); }
+    void AppendLine(std::string_view line) override { lines.emplace_back(line); }
+    void Clear() override { lines.clear(); }
+    TDebugManager debug;
+    std::vector<std::string> lines;
+  } log;
   Watch();
   TScriptTask& task = NewTask(kForm + "7 f.SetOnFormEvent f.WaitButton 'LastButton' f.GetStrVal");
   task.Start();
@@ -205,6 +218,7 @@ TEST_F(ScriptForms, ClickWithAnUnknownEventIdStillEndsTheWait) {
   ASSERT_TRUE(StepUntil([&] { return !task.IsRunning(); }));
   EXPECT_FALSE(task.Failed) << task.GetErrorMessage();
   EXPECT_EQ(StackOf(task), "'ok'");
+  EXPECT_EQ(log.lines, std::vector<std::string>{"[0002] ***ERROR: Invalid event id: 7"});
 }
 
 // Aborted while it waits: the run's task frees itself as the program's
