@@ -64,11 +64,23 @@ TEST_F(EventDispatchers, IdsStartAtOneAndEventsAreKeptOnlyWhileRecording) {
             "1 2 3");
   TSLRef<TSLDictionary> event(new TSLDictionary(false));
   event->AddObject("Event", new TSLString(false, "FormClick"));
-  dispatcher_.Deliver(1, event.get());  // a stopped recorder drops it
   EXPECT_EQ(RaisedText([&] { dispatcher_.Deliver(4, event.get()); }), "Invalid event id: 4");
   EXPECT_EQ(RaisedText([&] { dispatcher_.Deliver(-1, event.get()); }), "Invalid event id: -1");
-  ReleaseLastRun();
-  dispatcher_.Deliver(2, event.get());  // its recorder is gone: dropped
+
+  auto recorder = std::make_shared<TEventRecorder>();
+  const int64_t id = dispatcher_.Register("Handle", recorder);
+  EXPECT_EQ(id, 4);
+  dispatcher_.Deliver(id, event.get());
+  EXPECT_TRUE(recorder->TakeRecorded().empty()) << "a stopped recorder drops what comes";
+  recorder->StartRecording();
+  dispatcher_.Deliver(id, event.get());
+  const std::vector<TRecordedEvent> recorded = recorder->TakeRecorded();
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].procedure, "Handle");
+  EXPECT_EQ(recorded[0].event.get(), event.get());
+  recorder.reset();
+  dispatcher_.Deliver(id, event.get());  // its recorder is gone: dropped, the ID stays taken
+  EXPECT_EQ(dispatcher_.Count(), 4u);
 }
 
 TEST_F(EventDispatchers, RecordingStateIsChecked) {
