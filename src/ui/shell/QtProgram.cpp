@@ -16,6 +16,7 @@
 #include "ui/scope/OsciItemsViewForm.h"
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
+#include "ui/script/ScriptFormWindow.h"
 #include "ui/shell/QtScriptDialogs.h"
 #include "ui/variables/VarAppViewForm.h"
 #include "ui/variables/VarDirViewForm.h"
@@ -58,6 +59,7 @@ TQtProgram::~TQtProgram() {
     form_.StopWorkerThreads();
     form_.FormDestroy();
     RemoveQtLogMemo();
+    RemoveQtScriptForms();
     RemoveQtScriptDialogs();
   }
   shell_.CloseAll();
@@ -84,6 +86,7 @@ TProgramHooks TQtProgram::Hooks() {
 
 int TQtProgram::Run() {
   InstallQtScriptDialogs();
+  InstallQtScriptForms();
   InstallQtLogMemo();
   InstallQtParameterViews();
   InstallQtVariableDirViews();
@@ -103,6 +106,7 @@ int TQtProgram::Run() {
   RemoveQtVariableDirViews();
   RemoveQtParameterViews();
   RemoveQtLogMemo();
+  RemoveQtScriptForms();
   RemoveQtScriptDialogs();
   shell_.CloseAll();
   return status;
@@ -113,6 +117,7 @@ void TQtProgram::Start() {
   // The same script windows as under Run: a test of the windowed program
   // must see what the engineer sees.
   InstallQtScriptDialogs();
+  InstallQtScriptForms();
   InstallQtLogMemo();
   InstallQtParameterViews();
   InstallQtVariableDirViews();
