@@ -42,7 +42,8 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
                                                  "StorageObjectManager", "TalkInterface", "Timer", "UnitService"}));
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
-                                      "UnitService", "DriveService", "VariableService", "OsciService", "DataService", "CurveService"}));
+                                      "UnitService", "DriveService", "VariableService", "OsciService",
+                                      "DataService", "CurveService"}));
 }
 
 TEST_F(MainForm, StartUpReadsTheInstalledCurveTables) {
