@@ -43,7 +43,7 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
                                       "UnitService", "DriveService", "VariableService", "OsciService",
-                                      "DataService", "CurveService"}));
+                                      "DataService", "CurveService", "ProfileService"}));
 }
 
 TEST_F(MainForm, StartUpReadsTheInstalledCurveTables) {

@@ -1,0 +1,17 @@
+#include "curves/ProfileManager.h"
+
+#include "curves/ProfileEditView.h"
+#include "curves/ProfileManagerView.h"
+
+TProfileManager::TProfileManager()
+    : profileViews_(std::make_unique<TProfileViewFactory>()), editViews_(std::make_unique<TProfileEditViewFactory>()) {}
+
+TProfileManager::~TProfileManager() = default;
+
+TApplicationViewFactory* TProfileManager::ProfileViewFactory() const {
+  return TProfileViewFactory::HasFormMaker() ? profileViews_.get() : nullptr;
+}
+
+TApplicationViewFactory* TProfileManager::EditViewFactory() const {
+  return TProfileEditViewFactory::HasFormMaker() ? editViews_.get() : nullptr;
+}
