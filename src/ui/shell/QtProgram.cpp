@@ -8,10 +8,12 @@
 
 #include "app/HeadlessUi.h"
 #include "platform/TerminationSignals.h"
-#include "ui/params/ParAppViewForm.h"
-#include "ui/print/QtPrintTarget.h"
 #include "ui/curves/CurveListViewForm.h"
 #include "ui/curves/CurveViewForm.h"
+#include "ui/curves/ProfileEditForm.h"
+#include "ui/curves/ProfileManagerForm.h"
+#include "ui/params/ParAppViewForm.h"
+#include "ui/print/QtPrintTarget.h"
 #include "ui/scope/OsciGraphViewForm.h"
 #include "ui/scope/OsciItemsViewForm.h"
 #include "ui/script/ScrLogForm.h"
@@ -95,9 +97,13 @@ int TQtProgram::Run() {
   InstallQtOsciGraphViews();
   InstallQtCurveListViews();
   InstallQtCurveViews();
+  InstallQtProfileManagerViews();
+  InstallQtProfileEditViews();
   InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
   RemoveQtScriptPrinter();
+  RemoveQtProfileEditViews();
+  RemoveQtProfileManagerViews();
   RemoveQtCurveViews();
   RemoveQtCurveListViews();
   RemoveQtOsciGraphViews();
@@ -126,6 +132,8 @@ void TQtProgram::Start() {
   InstallQtOsciGraphViews();
   InstallQtCurveListViews();
   InstallQtCurveViews();
+  InstallQtProfileManagerViews();
+  InstallQtProfileEditViews();
   InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);
