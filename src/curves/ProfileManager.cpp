@@ -1,7 +1,6 @@
 #include "curves/ProfileManager.h"
 
-#include "curves/ProfileEditView.h"
-#include "curves/ProfileManagerView.h"
+#include "curves/ProfileManagerViews.h"
 
 TProfileManager::TProfileManager()
     : profileViews_(std::make_unique<TProfileViewFactory>()), editViews_(std::make_unique<TProfileEditViewFactory>()) {}

@@ -6,9 +6,8 @@
 #include <memory>
 
 #include "curves/ProfileEditModel.h"
-#include "curves/ProfileEditView.h"
+#include "curves/ProfileManagerViews.h"
 #include "curves/ProfileManagerModel.h"
-#include "curves/ProfileManagerView.h"
 #include "devices/ProviderUpdate.h"
 #include "tests/curves/ProfileFixture.h"
 

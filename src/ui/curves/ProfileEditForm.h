@@ -6,7 +6,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "curves/ProfileEditView.h"
+#include "curves/ProfileManagerViews.h"
 #include "ui/tree/QtViewControl.h"
 
 class TProfileEditForm final : public QWidget, public IProfileEditForm {

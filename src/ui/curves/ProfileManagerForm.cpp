@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -68,7 +67,7 @@ TProfileManagerMainForm::TProfileManagerMainForm()
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  list_->installEventFilter(this);
+  RouteListKeys(*list_);
 
   tools_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   for (TProfileAction action : TProfileManagerModel::ToolbarActions()) actions_[action] = MakeAction(action);
@@ -95,12 +94,6 @@ QAction* TProfileManagerMainForm::MakeAction(TProfileAction action) {
     if (model_ != nullptr) model_->Execute(action);
   });
   return qaction;
-}
-
-bool TProfileManagerMainForm::eventFilter(QObject* watched, QEvent* event) {
-  const bool key = watched == list_ && event->type() == QEvent::KeyPress;
-  if (key && TriggerListKey(*list_, *static_cast<QKeyEvent*>(event))) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 void TProfileManagerMainForm::Show(TProfileManagerModel* model) {

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <map>
 
-#include "curves/ProfileManagerView.h"
+#include "curves/ProfileManagerViews.h"
 #include "ui/tree/QtViewControl.h"
 
 class TProfileManagerMainForm final : public QWidget, public IProfileManagerForm {
@@ -26,9 +26,6 @@ class TProfileManagerMainForm final : public QWidget, public IProfileManagerForm
   QToolBar& Tools() { return *tools_; }
   QAction& Action(TProfileAction action) { return *actions_.at(action); }
   QWidget& PanelWidget() { return *panel_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QAction* MakeAction(TProfileAction action);

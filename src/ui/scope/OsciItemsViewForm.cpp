@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "ui/ListActions.h"
@@ -34,7 +33,7 @@ TOsciItemsViewForm::TOsciItemsViewForm()
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  list_->installEventFilter(this);
+  RouteListKeys(*list_);
 
   add_ = MakeAction(QStringLiteral("Add Item"), {QKeySequence(Qt::Key_Insert)}, TOsciItemsAction::Add);
   add_->setToolTip(QStringLiteral("Add Oscilloscope"));
@@ -63,12 +62,6 @@ QAction* TOsciItemsViewForm::MakeAction(const QString& text, const QList<QKeySeq
     if (model_ != nullptr) model_->Execute(action);
   });
   return qaction;
-}
-
-bool TOsciItemsViewForm::eventFilter(QObject* watched, QEvent* event) {
-  const bool key = watched == list_ && event->type() == QEvent::KeyPress;
-  if (key && TriggerListKey(*list_, *static_cast<QKeyEvent*>(event))) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 void TOsciItemsViewForm::Show(TOsciItemsViewModel* model) {

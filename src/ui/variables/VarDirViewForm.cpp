@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "ui/ListActions.h"
@@ -36,7 +35,7 @@ TVarDirViewForm::TVarDirViewForm()
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  list_->installEventFilter(this);
+  RouteListKeys(*list_);
 
   add_ = MakeAction(QStringLiteral("Add Section"), {QKeySequence(Qt::Key_Insert)}, TVarDirAction::Add);
   delete_ = MakeAction(QStringLiteral("Delete Section"), {QKeySequence(Qt::Key_Delete)}, TVarDirAction::Delete);
@@ -62,12 +61,6 @@ QAction* TVarDirViewForm::MakeAction(const QString& text, const QList<QKeySequen
     if (model_ != nullptr) model_->Execute(action);
   });
   return qaction;
-}
-
-bool TVarDirViewForm::eventFilter(QObject* watched, QEvent* event) {
-  const bool key = watched == list_ && event->type() == QEvent::KeyPress;
-  if (key && TriggerListKey(*list_, *static_cast<QKeyEvent*>(event))) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 void TVarDirViewForm::Show(TVarDirViewModel* model) {
