@@ -283,7 +283,8 @@ TEST_F(TreeActions, SaveAndOpenThroughTheSelectionDialog) {
   curves.Values = {"cam 1"};
   // Stand-ins whose items the test can see, in place of the drive's own parameter sets.
   Modules().UnregisterDataInterface(*Modules().FindInterface("Parameters"));
-  for (const char* own : {"Variables", "Oscilloscope"}) Modules().UnregisterDataInterface(*Modules().FindInterface(own));
+  for (const char* own : {"Variables", "Oscilloscope", "Curves", "Objects"})
+    Modules().UnregisterDataInterface(*Modules().FindInterface(own));
   Modules().RegisterDataInterface(parameters);
   Modules().RegisterDataInterface(curves);
   const fs::path file = dir / "drive.tvc";
