@@ -14,6 +14,7 @@
 #include "runtime/Exception.h"
 #include "script/RefObj.h"
 #include "script/SLDictionary.h"
+#include "talk/host/RemoteMessaging.h"
 
 TMainForm::TMainForm(TMainFormPorts ports, std::vector<std::string> args, std::string executablePath)
     : ports_(ports) {
@@ -419,12 +420,15 @@ void TMainForm::StartStep() {
     case smClient:
       DebugInfo("Started as CLIENT");
       program_.talkServerDomain = 22;
+      Manager<TRemoteMessaging>("remote messaging")
+          .StartClient(program_.args.size() > 1 ? program_.args[1] : std::string());
       FillLoginDialog();
       mainState_ = msIdle;
       break;
     case smServer:
       ports_.shell.ShowDebugWindow();
       DebugInfo("Started as SERVER");
+      Manager<TRemoteMessaging>("remote messaging").StartServer();
       mainState_ = msServer;
       break;
     case smDevelop:
