@@ -428,8 +428,14 @@ void TMainForm::StartStep() {
     case smServer:
       ports_.shell.ShowDebugWindow();
       DebugInfo("Started as SERVER");
-      Manager<TRemoteMessaging>("remote messaging").StartServer();
       mainState_ = msServer;
+      // A server that cannot listen (the port taken) stays up with the
+      // reason in its debug window, where whoever started it looks.
+      try {
+        Manager<TRemoteMessaging>("remote messaging").StartServer();
+      } catch (const std::exception& e) {
+        DebugError(e.what());
+      }
       break;
     case smDevelop:
       DebugInfo("Started as DEVELOP");
