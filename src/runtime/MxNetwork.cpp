@@ -74,6 +74,7 @@ std::shared_ptr<TMxNetLink> TMxNetwork::AddLink(platform::TcpSocket socket, bool
   {
     std::lock_guard lock(linksLock_);
     links_.push_back(link);
+    ++linksChanged_;
   }
   Wake();
   return link;
@@ -107,7 +108,9 @@ void TMxNetwork::Stop() {
   {
     std::lock_guard listLock(linksLock_);
     links.swap(links_);
+    ++linksChanged_;
   }
+  turnLinks_.clear();
   for (auto& link : links) CloseLink(*link, "the program ends");
   listener_.Close();
   onPending_ = nullptr;
@@ -126,13 +129,18 @@ void TMxNetwork::Run() {
 }
 
 void TMxNetwork::Turn() {
-  std::vector<std::shared_ptr<TMxNetLink>> links;
   {
     std::lock_guard lock(linksLock_);
-    links = links_;
+    if (turnLinksSeen_ != linksChanged_) {
+      turnLinks_ = links_;
+      turnLinksSeen_ = linksChanged_;
+    }
   }
-  std::vector<platform::TPollEntry> entries;
-  std::vector<TMxNetLink*> polled;
+  const std::vector<std::shared_ptr<TMxNetLink>>& links = turnLinks_;
+  std::vector<platform::TPollEntry>& entries = entries_;
+  std::vector<TMxNetLink*>& polled = polled_;
+  entries.clear();
+  polled.clear();
   entries.push_back({wake_.Fd(), platform::kPollReadable, 0});
   {
     std::lock_guard lock(handlerLock_);
@@ -196,8 +204,11 @@ void TMxNetwork::Turn() {
     }
   }
   std::lock_guard lock(linksLock_);
-  links_.erase(std::remove_if(links_.begin(), links_.end(), [](const auto& link) { return link->Closed(); }),
-               links_.end());
+  const auto closed = std::remove_if(links_.begin(), links_.end(), [](const auto& link) { return link->Closed(); });
+  if (closed != links_.end()) {
+    links_.erase(closed, links_.end());
+    ++linksChanged_;
+  }
 }
 
 void TMxNetwork::Serve(TMxNetLink& link, short ready) {
@@ -226,6 +237,8 @@ void TMxNetwork::Serve(TMxNetLink& link, short ready) {
       }
       if (link.handler_ != nullptr) link.handler_->LinkData(buffer, static_cast<size_t>(n));
       taken += static_cast<size_t>(n);
+      // A short read took all there was: the next would only say so.
+      if (static_cast<size_t>(n) < sizeof buffer) break;
     }
   }
   if (ready & platform::kPollWritable) Flush(link);

@@ -10,6 +10,7 @@
 // Detach has returned. Handlers must not block: they hand bytes on under a
 // short lock and return.
 #include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/EventFd.h"
+#include "platform/Poll.h"
 #include "platform/TcpSocket.h"
 #include "runtime/OurThread.h"
 
@@ -103,6 +105,12 @@ class TMxNetwork : private TOurThread {
   platform::EventFd wake_;
   std::mutex linksLock_;
   std::vector<std::shared_ptr<TMxNetLink>> links_;
+  uint64_t linksChanged_ = 0;  // counts changes of links_, under linksLock_
+  // The network thread's own, kept between turns: no allocation per turn.
+  std::vector<std::shared_ptr<TMxNetLink>> turnLinks_;
+  uint64_t turnLinksSeen_ = ~uint64_t{0};
+  std::vector<platform::TPollEntry> entries_;
+  std::vector<TMxNetLink*> polled_;
   std::recursive_mutex handlerLock_;
   platform::TcpSocket listener_;
   std::function<void(const platform::TcpSocket&)> onPending_;
