@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "tests/drivesim/SimulatorProcess.h"
-#include "tests/e2e/ProcessKit.h"
+#include "tests/e2e/ServerProgramKit.h"
 
 namespace {
 
@@ -63,12 +63,8 @@ class RemoteOverSimulator : public ::testing::Test {
   // A SERVER program on a free loopback port with COM1 (and COM2) on
   // simulators; the port it listens on, or 0.
   int StartServer(const std::string& portMap) {
-    server = std::make_unique<ChildProgram>(kProgram, std::vector<std::string>{"SERVER", "-NoForm", "-NoAuto"},
-                                            std::vector<std::string>{"DRAVONETH_PORTMAP=" + portMap,
-                                                                     "DRAVONETH_REMOTE_LISTEN=127.0.0.1:0"});
-    const std::string marker = "Remote server: listening on 127.0.0.1:";
-    if (!server->WaitForText(marker, 10000)) return 0;
-    return std::stoi(server->Stderr().substr(server->Stderr().find(marker) + marker.size()));
+    server = std::make_unique<ServerProgram>(kProgram, portMap);
+    return server->Port();
   }
   // A program with the script `body` after the prologue: CLIENT of the
   // server at `port` when given, else local on the simulator `drive`.
@@ -101,7 +97,7 @@ class RemoteOverSimulator : public ::testing::Test {
   }
 
   simtest::SimulatorProcess sim;
-  std::unique_ptr<ChildProgram> server;
+  std::unique_ptr<ServerProgram> server;
   fs::path dir;
 };
 
@@ -126,9 +122,7 @@ TEST_F(RemoteOverSimulator, AClientWorksWithTheDriveAsALocalProgramDoes) {
       << (differ.first == remoteFrames.end() ? "(end)" : *differ.first) << " remote, "
       << (differ.second == localFrames.end() ? "(end)" : *differ.second) << " local";
   EXPECT_NE(client->Stderr().find("Started as CLIENT"), std::string::npos);
-  server->Drain(200);
-  EXPECT_NE(server->Stderr().find("Remote server: accepted 127.0.0.1 as domain 100"), std::string::npos)
-      << server->Stderr();
+  EXPECT_TRUE(server->WaitForText("Remote server: accepted 127.0.0.1 as domain 100", 1000)) << server->Stderr();
 }
 
 TEST_F(RemoteOverSimulator, TwoClientsAtOnceEachGetTheirOwnDomainAndAnswers) {
@@ -149,9 +143,8 @@ TEST_F(RemoteOverSimulator, TwoClientsAtOnceEachGetTheirOwnDomainAndAnswers) {
   }
   EXPECT_EQ(Saved("a"), ones + " ] ");
   EXPECT_EQ(Saved("b"), twos + " ] ");
-  server->Drain(200);
   for (const char* line : {"as domain 100", "as domain 101"})
-    EXPECT_NE(server->Stderr().find(line), std::string::npos) << line << "\n" << server->Stderr();
+    EXPECT_TRUE(server->WaitForText(line, 1000)) << line << "\n" << server->Stderr();
 }
 
 // The server goes while a client's script reads: the client's requests are
