@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <system_error>
 
 namespace platform {
@@ -67,39 +68,44 @@ void TcpSocket::Close() {
   fd_ = -1;
 }
 
-TcpSocket TcpSocket::Listen(const std::string& address, const std::string& port) {
+namespace {
+
+// The first address of host:port whose socket `setUp` takes; the errno of
+// the last failure otherwise.
+TcpSocket FirstUsable(const std::string& host, const std::string& port, bool passive,
+                      const std::function<bool(int fd, const addrinfo& address)>& setUp, const std::string& what) {
   AddressList list;
-  Resolve(address, port, true, list);
+  Resolve(host, port, passive, list);
   int error = EADDRNOTAVAIL;
   for (addrinfo* a = list.first; a != nullptr; a = a->ai_next) {
     TcpSocket socket(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
-    if (!socket.Valid()) {
-      error = errno;
-      continue;
-    }
-    const int one = 1;
-    setsockopt(socket.fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(socket.fd_, a->ai_addr, a->ai_addrlen) == 0 && ::listen(socket.fd_, SOMAXCONN) == 0) return socket;
+    if (socket.Valid() && setUp(socket.Fd(), *a)) return socket;
     error = errno;
   }
-  Fail(error, "listen on " + address + ":" + port);
+  Fail(error, what + " " + host + ":" + port);
+}
+
+}  // namespace
+
+TcpSocket TcpSocket::Listen(const std::string& address, const std::string& port) {
+  return FirstUsable(
+      address, port, true,
+      [](int fd, const addrinfo& a) {
+        const int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        return ::bind(fd, a.ai_addr, a.ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0;
+      },
+      "listen on");
 }
 
 TcpSocket TcpSocket::Connect(const std::string& host, const std::string& port) {
-  AddressList list;
-  Resolve(host, port, false, list);
-  int error = EADDRNOTAVAIL;
-  for (addrinfo* a = list.first; a != nullptr; a = a->ai_next) {
-    TcpSocket socket(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
-    if (!socket.Valid()) {
-      error = errno;
-      continue;
-    }
-    NoDelay(socket.fd_);
-    if (::connect(socket.fd_, a->ai_addr, a->ai_addrlen) == 0 || errno == EINPROGRESS) return socket;
-    error = errno;
-  }
-  Fail(error, "connect to " + host + ":" + port);
+  return FirstUsable(
+      host, port, false,
+      [](int fd, const addrinfo& a) {
+        NoDelay(fd);
+        return ::connect(fd, a.ai_addr, a.ai_addrlen) == 0 || errno == EINPROGRESS;
+      },
+      "connect to");
 }
 
 int TcpSocket::ConnectError() const {

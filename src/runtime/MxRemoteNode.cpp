@@ -1,9 +1,9 @@
 #include "runtime/MxRemoteNode.h"
 
-#include <charconv>
 #include <exception>
 #include <system_error>
 
+#include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "runtime/MxMessage.h"
 #include "runtime/MxRuntime.h"
@@ -14,8 +14,7 @@ namespace {
 constexpr size_t kSendBatch = 256 * 1024;
 
 bool ParseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
+  return platform::AsciiDecimal(text, value) && value >= low && value <= high;
 }
 
 }  // namespace

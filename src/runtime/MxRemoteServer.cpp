@@ -1,10 +1,10 @@
 #include "runtime/MxRemoteServer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <system_error>
 
+#include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "runtime/MxRemoteNode.h"
 #include "runtime/MxRuntime.h"
@@ -26,10 +26,8 @@ TMxRemoteServer::~TMxRemoteServer() {
 void TMxRemoteServer::Listen(const std::string& portText, const std::string& firstDomainText,
                              const std::string& address) {
   if (listening_) throw Exception("TMxRemoteServer.Listen: server is already listening");
-  unsigned first = 0;
-  const auto [end, ec] = std::from_chars(firstDomainText.data(), firstDomainText.data() + firstDomainText.size(), first);
-  if (firstDomainText.empty() || ec != std::errc() || end != firstDomainText.data() + firstDomainText.size() ||
-      first < 1 || first > kLastDomain)
+  uint32_t first = 0;
+  if (!platform::AsciiDecimal(firstDomainText, first) || first < 1 || first > kLastDomain)
     throw Exception("TMxRemoteServer.Listen: invalid first domain '" + firstDomainText + "'");
   platform::TcpSocket listener;
   try {
@@ -41,7 +39,7 @@ void TMxRemoteServer::Listen(const std::string& portText, const std::string& fir
   firstDomain_ = static_cast<uint16_t>(first);
   {
     std::lock_guard lock(lock_);
-    for (unsigned d = first; d <= kLastDomain; ++d) freeDomains_.push_back(static_cast<uint8_t>(d));
+    for (uint32_t d = first; d <= kLastDomain; ++d) freeDomains_.push_back(static_cast<uint8_t>(d));
   }
   listening_ = true;
   network_.SetAfterTurn([this] { FreeFinished(); });

@@ -82,6 +82,11 @@ class RemoteOverSimulator : public ::testing::Test {
         port != 0 ? "COM1=/nonexistent/line,COM2=/nonexistent/line" : "COM1=" + (drive ? drive : &sim)->Link();
     return std::make_unique<ChildProgram>(kProgram, args, std::vector<std::string>{"DRAVONETH_PORTMAP=" + portMap});
   }
+  // Lets the program run until the drive has seen n requests.
+  bool WaitForRequests(ChildProgram& program, size_t n) {
+    for (int i = 0; i < 400 && sim.LogData("RX").size() < n; ++i) program.Drain(25);
+    return sim.LogData("RX").size() >= n;
+  }
   std::string Saved(const std::string& name) {
     std::ifstream in(dir / (name + ".stx"));
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -153,8 +158,7 @@ TEST_F(RemoteOverSimulator, ALostServerFailsTheClientsRequestsInsteadOfHangingTh
   const int port = StartServer("COM1=" + sim.Link());
   ASSERT_NE(port, 0) << server->Stderr();
   auto client = StartScript("lost", ReadLoop(1000000), port);
-  for (int i = 0; i < 400 && sim.LogData("RX").size() < 20; ++i) client->Drain(25);
-  ASSERT_GE(sim.LogData("RX").size(), 20u) << client->Stderr();
+  ASSERT_TRUE(WaitForRequests(*client, 20)) << client->Stderr();
   server->Signal(SIGKILL);
   EXPECT_EQ(client->Wait(10000), 2) << client->Stderr();
   EXPECT_NE(client->Stderr().find("remote connection closed"), std::string::npos) << client->Stderr();
@@ -167,8 +171,7 @@ TEST_F(RemoteOverSimulator, TheServerClosesTheDevicesOfAVanishedClient) {
   const int port = StartServer("COM1=" + sim.Link());
   ASSERT_NE(port, 0) << server->Stderr();
   auto first = StartScript("first", ReadLoop(1000000), port);
-  for (int i = 0; i < 400 && sim.LogData("RX").size() < 10; ++i) first->Drain(25);
-  ASSERT_GE(sim.LogData("RX").size(), 10u) << first->Stderr();
+  ASSERT_TRUE(WaitForRequests(*first, 10)) << first->Stderr();
   first->Signal(SIGKILL);
   first->Wait(5000);
   ASSERT_TRUE(server->WaitForText("COM1 closed, its remote client (domain 100) is gone", 5000)) << server->Stderr();

@@ -48,6 +48,7 @@ class RemoteLink : public ::testing::Test {
       echo.Send(message);
     };
     echo.LogOn(*runtime.dispatcher, 0);
+    from.LogOn(*runtime.dispatcher);
   }
   void TearDown() override {
     mxruntime::SetErrorSink(nullptr);
@@ -98,6 +99,7 @@ class RemoteLink : public ::testing::Test {
 
   MessageRuntime runtime;
   TMxMessageNode echo;
+  TMxQueue from;  // where the test's requests come from
   std::mutex logLock;
   std::vector<std::string> log;
   std::vector<uint8_t> closedDomains;
@@ -108,8 +110,8 @@ TEST_F(RemoteLink, TwoClientsEachGetTheirOwnDomainAndTheirOwnAnswers) {
   Listen();
   auto first = Client(22);
   auto second = Client(23);
-  TMxQueue a, b;
-  a.LogOn(*runtime.dispatcher);
+  TMxQueue& a = from;
+  TMxQueue b;
   b.LogOn(*runtime.dispatcher);
   ASSERT_TRUE(WaitFor([&] { return server->ClientCount() == 2; }));
   const std::string big(100000, '\xA5');
@@ -127,8 +129,6 @@ TEST_F(RemoteLink, TwoClientsEachGetTheirOwnDomainAndTheirOwnAnswers) {
 TEST_F(RemoteLink, ALostLinkAnswersWaitingRequestsAtOnce) {
   Listen();
   auto client = Client(22);
-  TMxQueue from;
-  from.LogOn(*runtime.dispatcher);
   ASSERT_EQ(Ask(from, 22, "x"), "100:x");
   echo.OnMsgEvent = [](TMxMessage* message) { MxPutMessage(message); };  // the server side never answers
   TMxMessage* request = MxGetMessage();
@@ -156,8 +156,6 @@ TEST_F(RemoteLink, DomainsAreReusedAfterACloseAndRefusedBeyond255) {
     return closedDomains == std::vector<uint8_t>{254};
   }));
   auto d = Client(25);
-  TMxQueue from;
-  from.LogOn(*runtime.dispatcher);
   ASSERT_TRUE(WaitFor([&] { return server->ClientCount() == 2; }));
   EXPECT_EQ(Ask(from, 25, "again"), "254:again");
   EXPECT_EQ(Ask(from, 23, "still"), "255:still");
@@ -178,8 +176,6 @@ TEST_F(RemoteLink, PeersOffTheAllowedListAreRefused) {
 TEST_F(RemoteLink, HostileInputCostsItsOwnConnectionOnly) {
   Listen();
   auto good = Client(22);
-  TMxQueue from;
-  from.LogOn(*runtime.dispatcher);
   platform::TcpSocket raw = platform::TcpSocket::Connect("127.0.0.1", std::to_string(server->Port()));
   TMxRemoteMessageConverter converter;
   const auto frame = [&](uint16_t dest, const std::string& body) {
