@@ -61,7 +61,7 @@ run: build-run
 	    | if [ -n "$(TRACE)" ]; then cat; else grep -v -E '^\[0[12][0-9A-F]{2}\] (Tx|Rx): '; fi; \
 	fi
 
-# AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime, messages, main form and talk server.
+# AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime, messages, remote links, main form and talk server.
 sanitize: asan tsan
 
 asan: deps
@@ -71,7 +71,7 @@ asan: deps
 
 tsan: deps
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DDRAVONETH_SANITIZE=thread -DDRAVONETH_WITH_UI=OFF -DDRAVONETH_WITH_BENCH=OFF
-	cmake --build build-tsan -j $(JOBS) --target test_runtime test_messages test_app test_talk
+	cmake --build build-tsan -j $(JOBS) --target test_runtime test_messages test_remote test_app test_talk
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT|^Fuzz[.]'
 
 # The decoder, archive and frame fuzz targets under libFuzzer (clang), FUZZ_SECONDS
