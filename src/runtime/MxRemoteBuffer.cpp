@@ -33,6 +33,8 @@ TMxRemoteMessageConverter::TResult TMxRemoteBuffer::TakeFrame(const TMxRemoteMes
   if (offset_ == text_.size()) {
     text_.clear();
     offset_ = 0;
+    // A large frame's room goes with it: a link at rest holds little.
+    if (text_.capacity() > (1u << 20)) text_.shrink_to_fit();
   } else if (offset_ > 4096 && offset_ * 2 > text_.size()) {
     text_.erase(0, offset_);
     offset_ = 0;
