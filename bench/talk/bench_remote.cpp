@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -58,13 +60,51 @@ bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
   return true;
 }
 
+// Asks as the program does: the reply is handed over on the thread that
+// delivers it and wakes a thread that sleeps meanwhile (the main loop in
+// poll), instead of a test thread that looks again and again and so takes a
+// core from the threads a remote read passes.
+class SleepingAsker {
+ public:
+  explicit SleepingAsker(uint16_t transactionNode) : transactionNode_(transactionNode) {
+    node_.OnMsgEvent = [this](TMxMessage* message) {
+      std::lock_guard lock(lock_);
+      reply_ = message->GetString();
+      MxPutMessage(message);
+      answered_ = true;
+      wake_.notify_one();
+    };
+    node_.LogOn(*mxruntime::MessageDispatcher(), 0);
+  }
+  // A one-word read of handle 0 through that domain; the reply line.
+  std::string Read(uint8_t domain) {
+    TMxMessage* message = MxGetMessage();
+    message->SetString("1\t0\t4\t10\t0\t10\t0");
+    message->SetAddress(transactionNode_, domain, 7);
+    std::unique_lock lock(lock_);
+    answered_ = false;
+    lock.unlock();
+    node_.Send(message);
+    lock.lock();
+    if (!wake_.wait_for(lock, std::chrono::seconds(5), [&] { return answered_; })) return "<no reply>";
+    return reply_;
+  }
+
+ private:
+  uint16_t transactionNode_;
+  TMxMessageNode node_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::string reply_;
+  bool answered_ = false;
+};
+
 // The median round trip of n one-word reads, in microseconds; 0 on a failure.
-double MedianRead(Kit& kit, int n) {
-  const std::string read = Kit::Bytes({0x10, 0x00, 0x10, 0x00});
+double MedianRead(SleepingAsker& asker, uint8_t domain, int n) {
   std::vector<double> us;
   for (int i = 0; i < n; ++i) {
     const auto t0 = Clock::now();
-    const std::string reply = kit.Transact(0, read);
+    const std::string reply = asker.Read(domain);
     us.push_back(Us(Clock::now() - t0));
     if (Kit::AnswerOf(reply).empty()) {
       std::printf("read failed: %s\n", reply.c_str());
@@ -83,23 +123,22 @@ std::unique_ptr<TMxRemoteNode> Client(const TMxRemoteServer& server, uint8_t dom
 
 void RoundTrip(Kit& kit, TMxRemoteServer& server) {
   auto client = Client(server, 22);
-  for (int i = 0; i < 200; ++i) MedianRead(kit, 1);  // warm-up
+  SleepingAsker asker(kit.server->TransactionNode());
+  MedianRead(asker, 0, 200);  // warm-up
+  MedianRead(asker, 22, 200);
   // Interleaved rounds, so that a busy moment of the machine hits both.
   std::vector<double> local, remote;
   for (int round = 0; round < 10; ++round) {
-    kit.serverDomain = 0;
-    local.push_back(MedianRead(kit, 300));
-    kit.serverDomain = 22;
-    remote.push_back(MedianRead(kit, 300));
+    local.push_back(MedianRead(asker, 0, 300));
+    remote.push_back(MedianRead(asker, 22, 300));
   }
-  kit.serverDomain = 0;
   std::sort(local.begin(), local.end());
   std::sort(remote.begin(), remote.end());
   const double l = local[local.size() / 2], r = remote[remote.size() / 2];
   const double ratio = l > 0 ? r / l : 0;
-  std::printf("one-word read round trip, no pacing: local %.0f us, through CLIENT and SERVER %.0f us, ratio %.2f  "
-              "(goal <= 1.5)  %s\n",
-              l, r, ratio, ratio > 0 && ratio <= 1.5 ? "ok" : "MISSED");
+  std::printf("one-word read round trip, no pacing: local %.0f us, through CLIENT and SERVER %.0f us (%.0f us more), "
+              "ratio %.2f  (goal <= 1.5)  %s\n",
+              l, r, r - l, ratio, ratio > 0 && ratio <= 1.5 ? "ok" : "MISSED");
 }
 
 // Clients come and go while others read; every read must be answered.
