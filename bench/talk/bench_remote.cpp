@@ -147,6 +147,7 @@ void Soak(Kit& kit, TMxRemoteServer& server) {
   // A first round brings pools and allocator to their working size.
   for (int i = 0; i < 20; ++i) Client(server, 30).reset();
   WaitFor([&] { return server.ClientCount() == 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last node's thread is joined after
   const long rssBefore = ResidentKiB();
   const int threadsBefore = Threads();
   const auto t0 = Clock::now();
