@@ -20,6 +20,11 @@ void TMxRemoteBuffer::Close() {
   ReleaseWaiter();
 }
 
+void TMxRemoteBuffer::CloseSeen() {
+  std::lock_guard lock(lock_);
+  closeSeen_ = true;
+}
+
 TMxRemoteMessageConverter::TResult TMxRemoteBuffer::TakeFrame(const TMxRemoteMessageConverter& converter,
                                                               TMxMessage*& message, std::string& error) {
   std::lock_guard lock(lock_);
@@ -45,7 +50,7 @@ TMxRemoteMessageConverter::TResult TMxRemoteBuffer::TakeFrame(const TMxRemoteMes
 
 void TMxRemoteBuffer::Wait(TMxTask& task, int32_t timeout) {
   std::lock_guard lock(lock_);
-  if (dataValid_)
+  if (dataValid_ || (closed_.load() && !closeSeen_))
     Grant(task, wrGranted);
   else if (timeout == kMxPoll)
     Grant(task, wrNotAvailable);

@@ -24,9 +24,12 @@ class TMxRemoteBuffer : public TMxTaskControl {
 
   // Any thread.
   void Append(const char* data, size_t size);
-  // No more data comes: the waiting task is released to see that.
+  // No more data comes: the waiting task is released to see that, and
+  // every wait is granted until the task says it has (CloseSeen), so a
+  // take that runs into the close cannot swallow its wake-up.
   void Close();
   bool Closed() const { return closed_.load(); }
+  void CloseSeen();
 
   // The next complete frame as a message (see the converter). A malformed
   // frame empties the buffer: nothing after it can be trusted.
@@ -44,5 +47,6 @@ class TMxRemoteBuffer : public TMxTaskControl {
   size_t offset_ = 0;  // first byte not yet taken
   bool dataValid_ = false;
   std::atomic<bool> closed_{false};
+  bool closeSeen_ = false;
   std::atomic<size_t> pending_{0};
 };

@@ -152,6 +152,7 @@ void TMxRemoteNode::ReceiveStep(TMxTask& task) {
   receiving_.store(false);
   if (heldBack) network_.Wake();
   if (closed && !finished_.load()) {
+    buffer_.CloseSeen();
     AnswerAllPending();
     finished_.store(true);
     if (OnFinished) OnFinished(*this);

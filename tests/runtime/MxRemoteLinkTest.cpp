@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <mutex>
@@ -89,6 +90,26 @@ class RemoteLink : public ::testing::Test {
     std::string text = reply->GetString();
     MxPutMessage(reply);
     return text;
+  }
+  // A peer of the server's that writes frames by hand.
+  platform::TcpSocket Raw() { return platform::TcpSocket::Connect("127.0.0.1", std::to_string(server->Port())); }
+  std::string Frame(uint16_t dest, const std::string& body) {
+    TMxMessage* message = MxGetMessage();
+    message->SourceNode = 7;
+    message->SetAddress(dest, 0, 3);
+    message->SetString(body);
+    std::string out;
+    TMxRemoteMessageConverter().Encode(*message, out);
+    MxPutMessage(message);
+    return out;
+  }
+  static void Write(platform::TcpSocket& socket, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      pollfd p{socket.Fd(), POLLOUT, 0};
+      poll(&p, 1, 1000);
+      const long n = socket.Send(bytes.data() + done, bytes.size() - done);
+      if (n > 0) done += static_cast<size_t>(n);
+    }
   }
   bool Logged(const std::string& part) {
     std::lock_guard lock(logLock);
@@ -176,26 +197,9 @@ TEST_F(RemoteLink, PeersOffTheAllowedListAreRefused) {
 TEST_F(RemoteLink, HostileInputCostsItsOwnConnectionOnly) {
   Listen();
   auto good = Client(22);
-  platform::TcpSocket raw = platform::TcpSocket::Connect("127.0.0.1", std::to_string(server->Port()));
-  TMxRemoteMessageConverter converter;
-  const auto frame = [&](uint16_t dest, const std::string& body) {
-    TMxMessage* message = MxGetMessage();
-    message->SourceNode = 7;
-    message->SetAddress(dest, 0, 3);
-    message->SetString(body);
-    std::string out;
-    converter.Encode(*message, out);
-    MxPutMessage(message);
-    return out;
-  };
-  const auto write = [&](const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-      pollfd p{raw.Fd(), POLLOUT, 0};
-      poll(&p, 1, 1000);
-      const long n = raw.Send(bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += static_cast<size_t>(n);
-    }
-  };
+  platform::TcpSocket raw = Raw();
+  const auto frame = [&](uint16_t dest, const std::string& body) { return Frame(dest, body); };
+  const auto write = [&](const std::string& bytes) { Write(raw, bytes); };
   const auto read = [&](size_t n) {
     std::string in;
     char buffer[4096];
@@ -218,6 +222,31 @@ TEST_F(RemoteLink, HostileInputCostsItsOwnConnectionOnly) {
   EXPECT_TRUE(WaitFor([&] { return read(1).empty() && Logged("malformed frame from 127.0.0.1"); }));
   EXPECT_TRUE(WaitFor([&] { return server->ClientCount() == 1; }));
   EXPECT_EQ(Ask(from, 22, "fine"), "100:fine") << "the other connection goes on";
+}
+
+}  // namespace
+
+namespace {
+
+// Peers that reset their end while the server still writes their answers:
+// each costs its own link, never the process (no SIGPIPE here: the test
+// program does not ignore it) or another link.
+TEST_F(RemoteLink, PeersThatResetWhileAnsweredCostOnlyTheirLink) {
+  Listen();
+  auto good = Client(22);
+  const std::string big(300000, 'x');
+  for (int i = 0; i < 20; ++i) {
+    platform::TcpSocket raw = Raw();
+    Write(raw, Frame(echo.NodeIndex(), big) + Frame(echo.NodeIndex(), big) + Frame(echo.NodeIndex(), big));
+    char byte;
+    WaitFor([&] { return raw.Receive(&byte, 1) == 1; });  // the answers are on their way
+    if (i % 2 == 0) {
+      const linger reset{1, 0};  // gone at once; else the next write is refused
+      setsockopt(raw.Fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+  }
+  EXPECT_TRUE(WaitFor([&] { return server->ClientCount() == 1; }));
+  EXPECT_EQ(Ask(from, 22, "still here"), "100:still here");
 }
 
 }  // namespace
