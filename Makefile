@@ -61,7 +61,7 @@ run: build-run
 	    | if [ -n "$(TRACE)" ]; then cat; else grep -v -E '^\[0[12][0-9A-F]{2}\] (Tx|Rx): '; fi; \
 	fi
 
-# AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime, messages, main form and talk server.
+# AddressSanitizer + UBSan over every test; ThreadSanitizer over the runtime, messages, remote links, main form and talk server.
 sanitize: asan tsan
 
 asan: deps
@@ -71,20 +71,21 @@ asan: deps
 
 tsan: deps
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DDRAVONETH_SANITIZE=thread -DDRAVONETH_WITH_UI=OFF -DDRAVONETH_WITH_BENCH=OFF
-	cmake --build build-tsan -j $(JOBS) --target test_runtime test_messages test_app test_talk
+	cmake --build build-tsan -j $(JOBS) --target test_runtime test_messages test_remote test_app test_talk
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT|^Fuzz[.]'
 
-# The decoder and archive fuzz targets under libFuzzer (clang), FUZZ_SECONDS
+# The decoder, archive and frame fuzz targets under libFuzzer (clang), FUZZ_SECONDS
 # each; `make test` runs them only briefly.
 fuzz:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) clang libclang-rt-14-dev"
 	@[ -f build-fuzz/build.ninja ] || cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DDRAVONETH_SANITIZE=address \
 	  -DDRAVONETH_WITH_UI=OFF -DDRAVONETH_WITH_BENCH=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_object_text fuzz_archive
-	@mkdir -p build-fuzz/found-object_text build-fuzz/found-archive
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_object_text fuzz_archive fuzz_remote_frame
+	@mkdir -p build-fuzz/found-object_text build-fuzz/found-archive build-fuzz/found-remote_frame
 	build-fuzz/bin/fuzz_object_text -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/found-object_text tests/script/fuzz/corpus
 	build-fuzz/bin/fuzz_archive -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/found-archive tests/script/fuzz/archive-corpus
+	build-fuzz/bin/fuzz_remote_frame -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/found-remote_frame tests/script/fuzz/remote-frame-corpus
 
 # The JSON libraries are there for the object text benchmark's comparison only,
 # Ghostscript for the interpreter benchmark's.

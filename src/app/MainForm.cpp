@@ -14,6 +14,7 @@
 #include "runtime/Exception.h"
 #include "script/RefObj.h"
 #include "script/SLDictionary.h"
+#include "talk/host/RemoteMessaging.h"
 
 TMainForm::TMainForm(TMainFormPorts ports, std::vector<std::string> args, std::string executablePath)
     : ports_(ports) {
@@ -419,6 +420,8 @@ void TMainForm::StartStep() {
     case smClient:
       DebugInfo("Started as CLIENT");
       program_.talkServerDomain = 22;
+      Manager<TRemoteMessaging>("remote messaging")
+          .StartClient(program_.args.size() > 1 ? program_.args[1] : std::string());
       FillLoginDialog();
       mainState_ = msIdle;
       break;
@@ -426,6 +429,13 @@ void TMainForm::StartStep() {
       ports_.shell.ShowDebugWindow();
       DebugInfo("Started as SERVER");
       mainState_ = msServer;
+      // A server that cannot listen (the port taken) stays up with the
+      // reason in its debug window, where whoever started it looks.
+      try {
+        Manager<TRemoteMessaging>("remote messaging").StartServer();
+      } catch (const std::exception& e) {
+        DebugError(e.what());
+      }
       break;
     case smDevelop:
       DebugInfo("Started as DEVELOP");

@@ -13,6 +13,7 @@
 
 int RunProgram(TMainForm& form, IMainLoopHost& loop, IUserNotifier& notifier, const TProgramHooks& hooks) {
   mxruntime::SetErrorSink([](std::string_view text) { DebugError(text); });
+  mxruntime::SetInfoSink([](std::string_view text) { DebugInfo(text); });
   mxruntime::SetUnhandledTaskExceptionSink([&notifier](std::string_view text) {
     DebugError(text);
     notifier.Message("Unhandled Exception in Task", MsgKind::Error);
@@ -32,6 +33,7 @@ int RunProgram(TMainForm& form, IMainLoopHost& loop, IUserNotifier& notifier, co
   TMxTimerQueue::Instance().Shutdown();
   form.FormDestroy();
   mxruntime::SetErrorSink(nullptr);
+  mxruntime::SetInfoSink(nullptr);
   mxruntime::SetUnhandledTaskExceptionSink(nullptr);
   return status;
 }

@@ -16,6 +16,7 @@
 #include "params/host/ParameterSubsystem.h"
 #include "scope/host/OsciSubsystem.h"
 #include "script/host/ScriptSubsystems.h"
+#include "talk/host/RemoteMessaging.h"
 #include "talk/host/TalkSubsystems.h"
 #include "units/host/UnitSubsystem.h"
 #include "variables/host/VariableSubsystem.h"
@@ -60,6 +61,7 @@ void TMainForm::ListSubsystems() {
   // The drive side.
   Add<TTalkServerSubsystem>(list);
   Add<TTalkClientSubsystem>(list);
+  Add<TRemoteMessagingSubsystem>(list);
   Add<TDeviceManagerSubsystem>(list);
   Add<TModuleSubsystem>(list);
   Add<TTalkServiceSubsystem>(list);

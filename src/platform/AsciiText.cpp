@@ -21,4 +21,16 @@ std::string AsciiLowered(std::string_view s) {
   return out;
 }
 
+bool AsciiDecimal(std::string_view text, uint32_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t total = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    total = total * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (total > UINT32_MAX) return false;
+  value = static_cast<uint32_t>(total);
+  return true;
+}
+
 }  // namespace platform

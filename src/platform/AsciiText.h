@@ -2,6 +2,7 @@
 // The one case-insensitive comparison of the program: option, dictionary,
 // device, service, storage and port names. ASCII letters fold to lower case,
 // every other byte compares by value; never the locale.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ constexpr int AsciiHexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
+
+// A whole text of decimal digits (no sign, no blanks) that fits 32 bits.
+bool AsciiDecimal(std::string_view text, uint32_t& value);
 
 // <0, 0, >0 like strcmp, over bytes as unsigned values after folding.
 int AsciiCompare(std::string_view a, std::string_view b);

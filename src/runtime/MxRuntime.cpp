@@ -12,6 +12,7 @@ namespace {
 std::mutex g_sinkLock;
 std::function<void(std::string_view)> g_errorSink;
 std::function<void(std::string_view)> g_unhandledSink;
+std::function<void(std::string_view)> g_infoSink;
 std::atomic<TMxScheduler*> g_mainScheduler{nullptr};
 std::atomic<TMxBufferSegmentPool*> g_segmentPool{nullptr};
 std::atomic<TMxMessagePool*> g_messagePool{nullptr};
@@ -34,6 +35,8 @@ void Deliver(const std::function<void(std::string_view)>& sink, std::string_view
 
 void ReportError(std::string_view text) { Deliver(g_errorSink, "***ERROR: ", text); }
 
+void ReportInfo(std::string_view text) { Deliver(g_infoSink, "***INFO: ", text); }
+
 void ReportUnhandledTaskException(std::string_view exceptionText) {
   Deliver(g_unhandledSink, "Unhandled Exception in Task: ", exceptionText);
 }
@@ -41,6 +44,11 @@ void ReportUnhandledTaskException(std::string_view exceptionText) {
 void SetErrorSink(std::function<void(std::string_view)> sink) {
   std::lock_guard lock(g_sinkLock);
   g_errorSink = std::move(sink);
+}
+
+void SetInfoSink(std::function<void(std::string_view)> sink) {
+  std::lock_guard lock(g_sinkLock);
+  g_infoSink = std::move(sink);
 }
 
 void SetUnhandledTaskExceptionSink(std::function<void(std::string_view)> sink) {

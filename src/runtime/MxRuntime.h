@@ -15,10 +15,14 @@ namespace mxruntime {
 // An error that the runtime caught on one of its own threads (a failing
 // OnTimer or OnSignal): logged, never allowed to end the thread.
 void ReportError(std::string_view text);
+// Something worth a line in the debug log that happened on a runtime thread
+// (a remote peer accepted or refused).
+void ReportInfo(std::string_view text);
 // An exception escaped a task's step; the task has been stopped.
 void ReportUnhandledTaskException(std::string_view exceptionText);
 
 void SetErrorSink(std::function<void(std::string_view)> sink);
+void SetInfoSink(std::function<void(std::string_view)> sink);
 void SetUnhandledTaskExceptionSink(std::function<void(std::string_view)> sink);
 
 // The main (unthreaded) scheduler, owned by start-up; nullptr before.

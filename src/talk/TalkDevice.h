@@ -80,6 +80,9 @@ class TTalkDevice final : public TDeviceDriver {
   int Users = 0;
   // An answer went missing: the drive may still send it.
   bool OutOfStep = false;
+  // Whose device it is: 0 a client in this process, else the remote link
+  // of that domain, whose loss closes it.
+  uint8_t OpenerDomain = 0;
 
  protected:
   uint8_t FilterRequest(std::string_view request, bool& handled) override;

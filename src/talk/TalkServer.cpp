@@ -19,11 +19,15 @@ TTalkServer::TTalkServer() {
   controlTask_ = MakeTask(scheduler_);
   controlTask_->OnExecute = [this](TMxTask& task) { ControlStep(task); };
   controlTask_->Start();
+  lostDomainTask_ = MakeTask(scheduler_);
+  lostDomainTask_->OnExecute = [this](TMxTask& task) { LostDomainStep(task); };
+  lostDomainTask_->Start();
 }
 
 TTalkServer::~TTalkServer() {
   Stop();
   controlTask_.reset();
+  lostDomainTask_.reset();
   workers_.clear();
 }
 
@@ -96,6 +100,7 @@ uint32_t TTalkServer::OpenDevice(const std::string& name, uint16_t notifyNode, u
   // that could never send is refused instead of answering 0x90 for ever.
   if (!device->Attached()) throw Exception("TalkServer: port " + name + " is occupied");
   device->SetNotification(notifyNode, notifyDomain, notifyTag);
+  device->OpenerDomain = notifyDomain;
   if (TDebugManager* debug = ProgramDebugManager(); debug != nullptr && debug->ChannelEnabled(1))
     device->TrafficLog = debug->ChannelWriter(1);
   return devices_.Add(std::move(device));
@@ -176,4 +181,27 @@ void TTalkServer::ControlStep(TMxTask& task) {
     }
   }
   task.WaitFor(controlQueue_, kMxInfinite);
+}
+
+void TTalkServer::CloseDevicesOfDomain(uint8_t domain) {
+  if (domain == 0) return;
+  TMxMessage* message = MxGetMessage();
+  message->Tag = domain;
+  lostDomains_.PutMessage(message);
+}
+
+void TTalkServer::LostDomainStep(TMxTask& task) {
+  while (TMxMessage* message = lostDomains_.GetMessage()) {
+    const uint8_t domain = message->Tag;
+    MxPutMessage(message);
+    std::vector<uint32_t> handles;
+    for (const auto& device : devices_.All())
+      if (device && device->OpenerDomain == domain) handles.push_back(device->Handle);
+    for (const uint32_t handle : handles) {
+      const std::string name = devices_.Find(handle)->Name();
+      CloseDevice(handle);
+      DebugInfo("TalkServer: " + name + " closed, its remote client (domain " + std::to_string(domain) + ") is gone");
+    }
+  }
+  task.WaitFor(lostDomains_, kMxInfinite);
 }

@@ -54,6 +54,10 @@ class TTalkServer {
   uint32_t AnswerTimeout() const { return answerTimeout_; }
   uint32_t PendingTimeout() const { return pendingTimeout_; }
 
+  // Any thread: the remote link of that domain is gone, so the devices
+  // opened through it close (on the talk scheduler, in their turn).
+  void CloseDevicesOfDomain(uint8_t domain);
+
   // Shutdown: no more steps, every device and port closed, threads joined.
   void Stop();
 
@@ -66,6 +70,7 @@ class TTalkServer {
 
  private:
   void ControlStep(TMxTask& task);
+  void LostDomainStep(TMxTask& task);
   void Dispose(std::unique_ptr<TTalkDevice> device);
 
   TMxScheduler scheduler_{"TalkScheduler"};
@@ -79,6 +84,10 @@ class TTalkServer {
   TMessageWriter writer_;
   TMxQueue controlQueue_;
   TMxTaskPtr controlTask_;
+  // Never logged on, so no one can address it: one message per lost
+  // domain, the domain in its tag.
+  TMxQueue lostDomains_;
+  TMxTaskPtr lostDomainTask_;
   uint32_t answerTimeout_ = 2000;
   uint32_t pendingTimeout_ = 25000;
   bool stopped_ = false;

@@ -5,7 +5,10 @@
 #include <fstream>
 
 #include "script/SLDictionary.h"
+#include "platform/TcpSocket.h"
+#include "runtime/MxRemoteServer.h"
 #include "talk/PortMap.h"
+#include "talk/host/RemoteMessaging.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
@@ -139,6 +142,34 @@ TEST_F(MainFormConfig, CommunicationDirectorySetsBaudRateOverTheOptionAndMapsPor
                                                   "/COMMUNICATION [D /TP2BAUD -5 ]"));
   Create({"-NoForm", "-NoAuto"});
   EXPECT_NE(FormCreateError().find("-5 is not a baud rate"), std::string::npos);
+}
+
+// A server moves motors for whoever connects: the configuration says where
+// it listens and whom it lets in; anyone else is closed on at once.
+TEST_F(MainFormConfig, CommunicationDirectorySaysWhereAServerListensAndWhomItLetsIn) {
+  UseConfiguration(MinimalConfiguration().replace(
+      MinimalConfiguration().find("/COMMUNICATION [D ]"), 19,
+      "/COMMUNICATION [D /RemoteListen '127.0.0.1:0' /RemoteClients '10.9.9.9, 10.9.9.8' ]"));
+  Create({"SERVER", "-NoForm"});
+  std::string refused = "<not tried>";
+  std::function<void()> check = [&] {
+    TRemoteMessaging& remote = *form->Services().Find<TRemoteMessaging>();
+    if (remote.Server() == nullptr) return form->DeferAction(check);  // the main task has not started it yet
+    EXPECT_EQ(remote.ListenAddress(), "127.0.0.1:0");
+    EXPECT_EQ(remote.AllowedClients(), (std::vector<std::string>{"10.9.9.9", "10.9.9.8"}));
+    platform::TcpSocket peer = platform::TcpSocket::Connect("127.0.0.1", std::to_string(remote.Server()->Port()));
+    char byte;
+    long got = platform::TcpSocket::kWouldBlock;
+    for (int i = 0; i < 2000 && (got == platform::TcpSocket::kWouldBlock || got == platform::TcpSocket::kFailed); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      got = peer.Receive(&byte, 1);
+    }
+    refused = got == platform::TcpSocket::kClosed ? "closed" : "still open";
+    form->CloseMainForm();
+  };
+  EXPECT_EQ(Run(3000, [&] { form->DeferAction(check); }), 0);
+  EXPECT_EQ(refused, "closed");
+  EXPECT_EQ(form->MainState(), msServer);
 }
 
 TEST_F(MainFormConfig, CloseWritesTheViewConfigurationOnlyWhenItChanged) {

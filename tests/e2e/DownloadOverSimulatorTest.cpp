@@ -19,6 +19,7 @@
 #include "talk/PortMap.h"
 #include "tests/app/MainFormFixture.h"
 #include "tests/drivesim/SimulatorProcess.h"
+#include "tests/e2e/ServerProgramKit.h"
 
 namespace {
 
@@ -63,16 +64,24 @@ class Download : public MainFormFixture {
 
   // Logs in with the shipped configuration, asks for the downloads one
   // after the other (each may first call `before`), and answers for each
-  // the debug line that ended it.
+  // the debug line that ended it. A CLIENT (args after the host) logs in
+  // as the module configurator would, the automatic login being local only.
   std::vector<std::string> RunDownloads(const std::vector<fs::path>& files,
-                                        std::function<void(size_t)> before = nullptr) {
+                                        std::function<void(size_t)> before = nullptr,
+                                        const std::string& serverHost = {}) {
     std::vector<std::string> endings;
-    Create({"-NoAuto", "-INIFile:Simulator.ini"});  // a window keeps the program up
+    const std::string device = serverHost.empty() ? "Box1" : "BOX1";
+    if (serverHost.empty())
+      Create({"-NoAuto", "-INIFile:Simulator.ini"});  // a window keeps the program up
+    else
+      Create({"CLIENT", serverHost, "-NoAuto"});
     size_t seen = 0;
     bool asked = false;
     std::function<void()> watch = [&] {
       TDeviceManager& devices = form->DeviceManager();
-      if (!devices.HasDevice("Box1") || devices.GetDevice("Box1").State() != dsStarted)
+      if (!serverHost.empty() && !devices.HasDevice(device) && form->MainState() == msIdle)
+        form->RequestModuleDevice("COM1", "Serial");
+      if (!devices.HasDevice(device) || devices.GetDevice(device).State() != dsStarted)
         return form->DeferAction(watch);
       for (; seen < debugSink.lines.size(); ++seen) {
         const std::string& line = debugSink.lines[seen];
@@ -82,7 +91,7 @@ class Download : public MainFormFixture {
           asked = false;
         }
       }
-      auto& status = static_cast<TStatusService&>(devices.GetDevice("Box1").GetService("StatusService"));
+      auto& status = static_cast<TStatusService&>(devices.GetDevice(device).GetService("StatusService"));
       if (!asked && endings.size() == files.size()) {
         while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
         return;
@@ -150,6 +159,20 @@ TEST_F(Download, ShippedFilesLandInFlashAndReadBackEqual) {
   for (const char* erase : {"23 00 00 01", "23 00 00 04", "23 00 00 02"})
     EXPECT_NE(std::find(rx.begin(), rx.end(), erase), rx.end()) << erase;
   EXPECT_TRUE(sim.Log("FLASH-DIRTY").empty()) << "every sector erased before it was written";
+}
+
+// The same from a CLIENT program: the drive's line belongs to a SERVER
+// program, and every block and read-back goes through it.
+TEST_F(Download, AClientDownloadsThroughAServerProgram) {
+  ServerProgram server(DRAVONETH_BIN, "COM1=" + sim.Link());
+  ASSERT_NE(server.Port(), 0) << server.Stderr();
+  TPortMap::Program().Set("COM1", "/nonexistent/line");  // this program never opens it
+  ASSERT_EQ(sim.Control("fillmem 0x012000 4096 0x00"), "OK");
+  const fs::path file = dir / "Firmware" / "SIMDRIVE_V1S3.h86";
+  const auto endings = RunDownloads({file}, nullptr, "127.0.0.1:" + std::to_string(server.Port()));
+  ASSERT_EQ(endings.size(), 1u);
+  EXPECT_NE(endings[0].find("Download complete"), std::string::npos) << endings[0];
+  ExpectFlashHolds(HexBytes(file));
 }
 
 TEST_F(Download, FailedBlockOrVerifyIsReportedAndTheNextDownloadWorks) {

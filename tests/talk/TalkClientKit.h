@@ -45,7 +45,7 @@ class TalkClientKit {
       writer.PutCommand(line[0]);
       for (size_t i = 1; i < line.size(); ++i) writer.PutParameter(line[i]);
     }
-    message->SetAddress(node, 0, tag);
+    message->SetAddress(node, serverDomain, tag);
     client.SendMessage(message);
     return Await(waitMs);
   }
@@ -75,6 +75,9 @@ class TalkClientKit {
     return "<no reply>";
   }
   static constexpr uint8_t kNotifyTag = 5;
+  // Where Ask sends: 0 the talk server here, else the remote link of that
+  // domain that leads to it.
+  uint8_t serverDomain = 0;
   std::string Open(const std::string& name) { return Ask(server->ControlNode(), {{"OpenDevice", name, "5"}}); }
 
   // One transaction; the reply line as text: "1\t0\t4\t10\t0\t34\t12".
