@@ -12,6 +12,7 @@
 #include "devices/host/DeviceSubsystems.h"
 #include "devices/host/DriveSubsystem.h"
 #include "devices/modules/ModuleSubsystems.h"
+#include "loader/host/LoaderSubsystem.h"
 #include "params/host/ParameterSubsystem.h"
 #include "scope/host/OsciSubsystem.h"
 #include "script/host/ScriptSubsystems.h"
@@ -68,5 +69,6 @@ void TMainForm::ListSubsystems() {
   Add<TVariableSubsystem>(list);
   Add<TOsciSubsystem>(list);
   Add<TCurveSubsystem>(list);
+  Add<TLoaderSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));
 }
