@@ -13,6 +13,7 @@
 #include "devices/host/DriveSubsystem.h"
 #include "devices/modules/ModuleSubsystems.h"
 #include "loader/host/LoaderSubsystem.h"
+#include "messages/host/MessagesSubsystem.h"
 #include "params/host/ParameterSubsystem.h"
 #include "scope/host/OsciSubsystem.h"
 #include "script/host/ScriptSubsystems.h"
@@ -70,5 +71,6 @@ void TMainForm::ListSubsystems() {
   Add<TOsciSubsystem>(list);
   Add<TCurveSubsystem>(list);
   Add<TLoaderSubsystem>(list);
+  Add<TMessagesSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));
 }
