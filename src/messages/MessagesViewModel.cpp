@@ -18,7 +18,10 @@ const std::string& TMessagesViewModel::Cell(const TMessage& row, uint8_t column)
 }
 
 void TMessagesViewModel::ReadMessages() {
-  if (client_.IsConnected()) service_.ReadMessages();
+  if (!client_.IsConnected()) return;
+  service_.ReadMessages();
+  // The actions wait while the read runs; its end refills the rows.
+  if (OnChanged) OnChanged();
 }
 
 void TMessagesViewModel::ClearMessages() {

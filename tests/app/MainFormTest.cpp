@@ -42,7 +42,8 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
                                                  "UnitService"}));
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
-                                      "UnitService", "DriveService", "VariableService", "OsciService"}));
+                                      "UnitService", "DriveService", "VariableService", "OsciService",
+                                      "LoaderService", "MessagesService"}));
 }
 
 TEST_F(MainForm, StartUpReadsTheInstalledCurveTables) {

@@ -12,6 +12,8 @@
 #include "ui/print/QtPrintTarget.h"
 #include "ui/scope/OsciGraphViewForm.h"
 #include "ui/scope/OsciItemsViewForm.h"
+#include "ui/loader/LoaderDialogForm.h"
+#include "ui/messages/MessagesViewForm.h"
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
 #include "ui/shell/QtScriptDialogs.h"
@@ -88,9 +90,13 @@ int TQtProgram::Run() {
   InstallQtVariableViews();
   InstallQtOsciItemsViews();
   InstallQtOsciGraphViews();
+  InstallQtLoaderDialogs();
+  InstallQtMessagesViews();
   InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
   RemoveQtScriptPrinter();
+  RemoveQtMessagesViews();
+  RemoveQtLoaderDialogs();
   RemoveQtOsciGraphViews();
   RemoveQtOsciItemsViews();
   RemoveQtVariableViews();
@@ -113,6 +119,8 @@ void TQtProgram::Start() {
   InstallQtVariableViews();
   InstallQtOsciItemsViews();
   InstallQtOsciGraphViews();
+  InstallQtLoaderDialogs();
+  InstallQtMessagesViews();
   InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);
