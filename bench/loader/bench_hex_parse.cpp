@@ -10,31 +10,12 @@
 
 #include "Stats.h"
 #include "loader/IntelHexReader.h"
+#include "tests/loader/HexFileText.h"
 
 namespace {
 
 constexpr uint32_t kBytes = 1 << 20;
 constexpr double kGoalMs = 500;
-
-std::string Line(uint8_t count, uint16_t address, uint8_t type, const uint8_t* data) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string line = ":";
-  uint32_t sum = count + (address >> 8) + (address & 0xFF) + type;
-  auto byte = [&](uint32_t b) {
-    line += digits[(b >> 4) & 15];
-    line += digits[b & 15];
-  };
-  byte(count);
-  byte(address >> 8);
-  byte(address & 0xFF);
-  byte(type);
-  for (uint8_t i = 0; i < count; ++i) {
-    byte(data[i]);
-    sum += data[i];
-  }
-  byte((0x100 - (sum & 0xFF)) & 0xFF);
-  return line + "\r\n";
-}
 
 }  // namespace
 
@@ -43,16 +24,10 @@ int main() {
       std::filesystem::temp_directory_path() / ("dv-bench-hex-" + std::to_string(::getpid()) + ".h86");
   {
     std::ofstream out(path, std::ios::binary);
-    uint8_t data[16];
-    for (uint32_t at = 0; at < kBytes; at += 16) {
-      if (at % 0x10000 == 0) {
-        const uint8_t upper[2] = {0, static_cast<uint8_t>(at >> 16)};
-        out << Line(2, 0, 4, upper);
-      }
-      for (int i = 0; i < 16; ++i) data[i] = static_cast<uint8_t>(at * 7 + i);
-      out << Line(16, static_cast<uint16_t>(at & 0xFFFF), 0, data);
-    }
-    out << Line(0, 0, 1, nullptr);
+    for (uint32_t upper = 0; upper < kBytes >> 16; ++upper)
+      out << loadertest::UpperAddress(static_cast<uint16_t>(upper))
+          << loadertest::DataRecords(0, loadertest::Pattern(0x10000, upper));
+    out << loadertest::EndRecord();
   }
   const auto size = std::filesystem::file_size(path);
   std::vector<double> runs;

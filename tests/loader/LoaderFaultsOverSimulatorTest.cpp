@@ -50,8 +50,8 @@ TEST_F(LoaderFaults, BadFilesEndWithFormatErrorNamingTheLine) {
     EXPECT_EQ(Log().back(), TLoaderDemo::kFormatError) << c.what;
     EXPECT_EQ(Log()[Log().size() - 2].rfind(c.line, 0), 0u) << c.what << ": " << Log()[Log().size() - 2];
   }
-  // The file with no end record sent its one record's block? No: an abort
-  // drops what was gathered.
+  // The file without an end record had gathered one record: an abort drops
+  // it instead of sending it.
   EXPECT_EQ(Peek(0x030100, 2), "FFFF");
   LoadsAgain();
 }
@@ -68,30 +68,28 @@ TEST_F(LoaderFaults, MissingFileIsRefusedByName) {
   LoadsAgain();
 }
 
-TEST_F(LoaderFaults, FailedBlockEndsTheLoadWithPluginError) {
-  // The third flash block request is refused (status 06).
-  ASSERT_EQ(sim.Control("fail 0x32 6 1 skip=2"), "OK");
-  ASSERT_TRUE(Load(WriteFile("image.h86", UpperAddress(3) + DataRecords(0x4000, Pattern(2048, 9)) + EndRecord())));
-  EndedWithClose();
-  EXPECT_TRUE(Contains(TLoaderService::kPluginError)) << ::testing::PrintToString(Log());
-  LoadsAgain();
-}
-
-TEST_F(LoaderFaults, FailureOfTheLastBlockIsNoSuccess) {
-  // A file of one short block: its only transfer happens while closing.
-  ASSERT_EQ(sim.Control("fail 0x32 6 1"), "OK");
-  ASSERT_TRUE(Load(WriteFile("image.h86", UpperAddress(3) + DataRecords(0x5000, Pattern(32, 4)) + EndRecord())));
-  EndedWithClose();
-  EXPECT_TRUE(Contains(TLoaderService::kPluginError)) << ::testing::PrintToString(Log());
-  LoadsAgain();
-}
-
-TEST_F(LoaderFaults, PendingAnswerNeverFinalisedFailsTheBlock) {
-  ASSERT_EQ(sim.Control("pending-only 1 0x32"), "OK");
-  ASSERT_TRUE(Load(WriteFile("image.h86", UpperAddress(3) + DataRecords(0x6000, Pattern(64, 4)) + EndRecord()), {},
-                   30000));
-  EndedWithClose();
-  EXPECT_TRUE(Contains(TLoaderService::kPluginError)) << ::testing::PrintToString(Log());
+TEST_F(LoaderFaults, BlockThatFailsOrNeverEndsEndsTheLoadWithPluginError) {
+  const struct {
+    const char* what;
+    const char* fault;
+    uint16_t address;
+    uint32_t bytes;
+  } cases[] = {
+      // The third flash block request is refused (status 06).
+      {"failed block", "fail 0x32 6 1 skip=2", 0x4000, 2048},
+      // A file of one short block: its only transfer happens while closing.
+      {"failed last block", "fail 0x32 6 1", 0x5000, 32},
+      // Pending, and the final answer never comes: the talk server gives up.
+      {"pending for ever", "pending-only 1 0x32", 0x6000, 64},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(sim.Control(c.fault), "OK") << c.what;
+    ASSERT_TRUE(Load(WriteFile("image.h86", UpperAddress(3) + DataRecords(c.address, Pattern(c.bytes, 9)) + EndRecord()),
+                     {}, 30000))
+        << c.what;
+    EndedWithClose();
+    EXPECT_TRUE(Contains(TLoaderService::kPluginError)) << c.what << ": " << ::testing::PrintToString(Log());
+  }
   LoadsAgain();
 }
 

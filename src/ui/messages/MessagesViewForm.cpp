@@ -1,9 +1,8 @@
 #include "ui/messages/MessagesViewForm.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QVBoxLayout>
 
+#include "ui/ListPanel.h"
 #include "ui/QtText.h"
 
 TMessagesViewForm::TMessagesViewForm()
@@ -15,13 +14,7 @@ TMessagesViewForm::TMessagesViewForm()
       panelControl_(*panel_),
       statusControl_(*status_) {
   hide();
-  auto* layout = new QVBoxLayout(panel_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tools_);
-  layout->addWidget(list_, 1);
-  auto* bar = new QHBoxLayout(status_);
-  bar->setContentsMargins(2, 0, 2, 0);
-  bar->addWidget(count_, 1);
+  LayOutListPanel(*panel_, *tools_, *list_, *status_, *count_);
 
   QStringList captions;
   for (const auto& column : TMessagesViewModel::kColumns) captions << QString::fromLatin1(column.Caption);

@@ -6,36 +6,20 @@
 
 #include <QApplication>
 #include <QTest>
-#include <cstdio>
 #include <fstream>
 
+#include "tests/loader/HexFileText.h"
 #include "tests/ui/ProgramOverSimulator.h"
 #include "ui/loader/LoaderDemoForm.h"
 #include "ui/loader/LoaderDialogForm.h"
 
 namespace {
 
-std::string Records(uint16_t upper, uint16_t address, int count) {
-  auto line = [](int n, uint16_t at, int type, const std::vector<int>& data) {
-    char text[16];
-    int sum = n + (at >> 8) + (at & 0xFF) + type;
-    std::snprintf(text, sizeof text, ":%02X%04X%02X", n, at, type);
-    std::string out = text;
-    for (int b : data) {
-      std::snprintf(text, sizeof text, "%02X", b);
-      out += text;
-      sum += b;
-    }
-    std::snprintf(text, sizeof text, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    return out + text;
-  };
-  std::string text = line(2, 0, 4, {upper >> 8, upper & 0xFF});
-  for (int r = 0; r < count; ++r) {
-    std::vector<int> data(16);
-    for (int i = 0; i < 16; ++i) data[static_cast<size_t>(i)] = (r * 16 + i) & 0xFF;
-    text += line(16, static_cast<uint16_t>(address + 16 * r), 0, data);
-  }
-  return text + line(0, 0, 1, {});
+// count 16-byte records from the address under the upper address.
+std::string Records(uint16_t upper, uint16_t address, uint32_t count) {
+  std::vector<uint8_t> bytes(count * 16);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  return loadertest::UpperAddress(upper) + loadertest::DataRecords(address, bytes) + loadertest::EndRecord();
 }
 
 class LoaderWindows : public uitest::ProgramOverSimulator {
