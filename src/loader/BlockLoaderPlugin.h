@@ -1,5 +1,5 @@
 #pragma once
-// The common part of the memory plugins: data handed over in pieces of any
+// What the memory plugins share: data handed over in pieces of any
 // size is gathered into blocks of 512 bytes of contiguous drive addresses,
 // and each block is one transfer. A block goes out when it is full, when the
 // next piece does not continue it, or at the end.

@@ -163,7 +163,15 @@ void TLoaderService::SetError(std::string text) {
 }
 
 void TLoaderService::Work() {
+  // A client whose data never fills a block (empty records, say) would
+  // otherwise keep the main scheduler in this one step.
+  constexpr int kCallsPerStep = 256;
+  int calls = 0;
   for (;;) {
+    if (workState_ == wsCalling && ++calls > kCallsPerStep) {
+      Wake();
+      return;
+    }
     try {
       switch (workState_) {
         case wsIdle:

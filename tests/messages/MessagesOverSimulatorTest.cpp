@@ -220,6 +220,9 @@ TEST_F(MessagesProgram, BrokenReadsEndQuietlyAndKeepWhatWasRead) {
         ASSERT_EQ(sim.Control("msg-size 0"), "OK");
       }),
       Read(),
+      // Records so large that the ring holds fewer than the drive counts.
+      Do([&] { ASSERT_EQ(sim.Control("msg-size 200"), "OK"); }),
+      Read(),
       Do([&] {
         ASSERT_EQ(sim.Control("msg-size 16"), "OK");
         ASSERT_EQ(sim.Control("fail 0x30 4 1"), "OK");  // the script's block read fails
@@ -238,7 +241,7 @@ TEST_F(MessagesProgram, BrokenReadsEndQuietlyAndKeepWhatWasRead) {
   EXPECT_EQ(Messages().MessageCount(), kept + 1);
   ASSERT_TRUE(view);
   // Every broken read still ended its update, so the view refreshed each time.
-  EXPECT_GE(updates, 4);
+  EXPECT_GE(updates, 5);
   EXPECT_EQ(view->Rows().size(), static_cast<size_t>(kept + 1));
   EXPECT_EQ(Messages().Provider().UpdateCount(), 0);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The messages view's window part: one row per kept message with its time,
+// The messages view on the screen: one row per kept message with its time,
 // source and text, the actions "Read messages" and "Clear messages view",
 // and a status bar with the count. Clicking a column header sorts by it.
 // It paints what its TMessagesViewModel holds and forwards the clicks.
