@@ -117,6 +117,23 @@ TEST_F(LoaderFaults, AbortInTheMiddleSendsNothingMore) {
   LoadsAgain();
 }
 
+TEST_F(LoaderFaults, LogoutInTheMiddleEndsTheLoadAndTheNextLoginLoadsAgain) {
+  ASSERT_TRUE(demo.Load(WriteFile("big.h86", UpperAddress(3) + DataRecords(0x8000, Pattern(16384, 2)) + EndRecord())));
+  ASSERT_TRUE(PumpUntil([&] { return demo.Records() >= 100; }));
+  int stopped = 0;
+  Device().ShutDownServices([&](IDevice&) { ++stopped; });
+  ASSERT_TRUE(PumpUntil([&] { return stopped == 1; }, 8000));
+  EXPECT_EQ(demo.Outcome(), TLoaderDemo::loFailed);
+  EXPECT_TRUE(demo.Idle());
+  EXPECT_EQ(Log().back(), "*** ERROR: loader service stopped ***");
+  // The talk server holds the port until the batch on the line has ended.
+  Pump(1000);
+  Device().StartupServices([&](IDevice&) { ++stopped; });
+  ASSERT_TRUE(PumpUntil([&] { return stopped == 2; }, 30000));
+  ASSERT_EQ(Loader().State(), ssStarted) << ::testing::PrintToString(shown);
+  LoadsAgain();
+}
+
 TEST_F(LoaderFaults, OddLengthOnAWordDriveIsRefusedByTheWriter) {
   ASSERT_TRUE(Load(WriteFile("odd.h86", UpperAddress(3) + HexRecord(0, 0x7000, {1, 2, 3}) + EndRecord())));
   EndedWithClose();
