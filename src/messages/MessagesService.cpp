@@ -9,6 +9,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/modules/DictEntries.h"
 #include "devices/modules/ModuleService.h"
+#include "messages/MessagesManager.h"
 #include "app/registry/ProgramRegistry.h"
 #include "runtime/Exception.h"
 #include "script/SLContextImpl.h"
@@ -24,13 +25,9 @@
 
 namespace {
 
-TApplicationViewFactory* viewFactory = nullptr;
-
 TSLObject* Integer(int64_t value) { return new TSLLongint(false, value); }
 
 }  // namespace
-
-void TMessagesService::SetViewFactory(TApplicationViewFactory* factory) { viewFactory = factory; }
 
 TMessagesService::TMessagesService(TDevice& device, TSLDictionary* config)
     : TDeviceService(device, config),
@@ -100,7 +97,8 @@ void TMessagesService::Startup(bool&) {
   task_->OnExecute = [this](TMxTask& task) { Step(task); };
   task_->Start();
   item_ = &AddServiceItem("Messages", TModelData(this), kImageIndex);
-  if (viewFactory != nullptr) item_->SetViewFactory(viewFactory);
+  if (const TMessagesManager* manager = ProgramMessagesManager(); manager != nullptr && manager->ViewFactory != nullptr)
+    item_->SetViewFactory(manager->ViewFactory);
   SetState(ssStarted);
 }
 

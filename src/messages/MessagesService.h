@@ -19,7 +19,6 @@
 #include "runtime/MxTaskControl.h"
 #include "script/SLRef.h"
 
-class TApplicationViewFactory;
 class TCustomPattern;
 class TModelItem;
 class TModuleService;
@@ -60,9 +59,6 @@ class TMessagesService : public TDeviceService {
   // Where the last read found the ring.
   const TRingPointers& Ring() const { return ring_; }
   uint64_t Epoch() const { return epoch_; }
-
-  // The view the service's node opens (set by the messages subsystem).
-  static void SetViewFactory(TApplicationViewFactory* factory);
 
  private:
   void Step(TMxTask& task);

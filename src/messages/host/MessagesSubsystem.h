@@ -1,10 +1,12 @@
 #pragma once
 // The drive's messages as the program installs them: the "MessagesService"
-// device service class and the factory of the view its node opens.
+// device service class and the messages manager with the factory of the
+// view a service's node opens.
 #include <memory>
 
 #include "app/install/Subsystem.h"
 
+class TMessagesManager;
 class TMessagesViewFactory;
 
 class TMessagesSubsystem final : public TSubsystem {
@@ -15,5 +17,6 @@ class TMessagesSubsystem final : public TSubsystem {
   void Install(TProgramContext& program) override;
 
  private:
+  std::unique_ptr<TMessagesManager> manager_;
   std::unique_ptr<TMessagesViewFactory> viewFactory_;
 };
