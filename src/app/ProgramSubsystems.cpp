@@ -50,6 +50,7 @@ void TMainForm::ListSubsystems() {
   Add<TLogWindowSubsystem>(list);
   Add<TScriptStorageSubsystem>(list);  // announces the host script classes
   Add<TScriptTaskSubsystem>(list);
+  Add<TScriptFormSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("CommandLine", [this] { ReadCommandLine(); }));
   Add<TCommPortSubsystem>(list);
   configuration_ = Add<TConfigurationSubsystem>(list);

@@ -33,6 +33,8 @@ class TEloDataObject {
   void SetModified(bool modified);
   bool Modified() const { return modified_; }
   bool Changed() const { return changed_; }
+  // Once every view has seen the change.
+  void ClearChanged() { changed_ = false; }
 
   // The item in the module tree; its owner makes and frees it.
   void SetModelItem(TModelItem* item);

@@ -33,6 +33,9 @@ class TDataObjectList {
     for (int i = 0; i < Count(); ++i) MakeItem(*objects_[static_cast<size_t>(i)], i);
   }
 
+  // What opens an object's node; set before the objects get their items.
+  void SetItemViewFactory(TApplicationViewFactory* factory) { viewFactory_ = factory; }
+
   int Count() const { return static_cast<int>(objects_.size()); }
   // Raises "<class>.GetObjectAtIndex: index out of bounds.".
   T& At(int index) const {
@@ -99,6 +102,7 @@ class TDataObjectList {
     if (parent_ == nullptr) return;
     TModelItem& item = parent_->Manager().CreateItem(TModelData(&object));
     object.SetModelItem(&item);
+    item.SetViewFactory(viewFactory_);
     parent_->InsertChild(index, item);
   }
   void DropItem(T& object) {
@@ -111,4 +115,5 @@ class TDataObjectList {
   std::string className_;
   std::vector<std::unique_ptr<T>> objects_;
   TModelItem* parent_ = nullptr;
+  TApplicationViewFactory* viewFactory_ = nullptr;
 };

@@ -17,3 +17,8 @@ void TObjContainer::RemoveObject(int index) {
   objects_.Remove(index);
   SetModified(true);
 }
+
+void TObjContainer::ClearChanged() {
+  changed_ = false;
+  for (int i = 0; i < objects_.Count(); ++i) objects_.At(i).ClearChanged();
+}

@@ -20,6 +20,9 @@ class TObjContainer {
   void SetName(std::string name) { name_ = std::move(name); }
   bool Modified() const { return modified_; }
   bool Changed() const { return changed_; }
+  // Once every view has seen the change: the container's flag and its
+  // objects'.
+  void ClearChanged();
   void SetModified(bool modified);
 
   TDataObjectList<TEloDataObject>& Objects() { return objects_; }

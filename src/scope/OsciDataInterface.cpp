@@ -1,6 +1,7 @@
 #include "scope/OsciDataInterface.h"
 
 #include "devices/ExecuteControl.h"
+#include "devices/modules/DictEntries.h"
 #include "scope/OsciClient.h"
 #include "scope/OsciService.h"
 #include "script/SLDictionary.h"
@@ -29,8 +30,7 @@ void TOsciDataInterface::Execute(TExecuteControl& control) {
       return;
     }
     case doSetItemData: {
-      auto* data = item->Dict()->NameExists("Data") ? dynamic_cast<TSLDictionary*>(item->Dict()->GetObjWithName("Data"))
-                                                    : nullptr;
+      auto* data = devconfig::Entry<TSLDictionary>(item->Dict(), "Data");
       service_.AddSetting(item->GetName(), data);
       return;
     }

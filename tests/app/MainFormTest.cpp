@@ -37,13 +37,13 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
   std::vector<std::string> announced;
   for (int i = 0; i < classes.GetCount(); ++i) announced.push_back(classes.GetNameAtIndex(i));
   EXPECT_EQ(announced, (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device",
-                                                 "DriveService", "LogFile", "LogMemo", "ParameterService",
-                                                 "PrintService", "StorageObjectManager", "TalkInterface", "Timer",
-                                                 "UnitService"}));
+                                                 "DriveService", "EventDispatcher", "FileDialog", "Form", "LogFile",
+                                                 "LogMemo", "ParameterService", "PrintService",
+                                                 "StorageObjectManager", "TalkInterface", "Timer", "UnitService"}));
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
                                       "UnitService", "DriveService", "VariableService", "OsciService",
-                                      "LoaderService", "MessagesService"}));
+                                      "DataService", "CurveService", "LoaderService", "MessagesService"}));
 }
 
 TEST_F(MainForm, StartUpReadsTheInstalledCurveTables) {

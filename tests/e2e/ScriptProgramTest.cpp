@@ -86,4 +86,23 @@ TEST_F(ScriptProgram, MissingScriptStillLetsTheProgramClose) {
       << p.Stderr();
 }
 
+// A commissioning dialog run without windows: the form exists as a model,
+// its wait ends as a close would, Execute answers Cancel, and the file
+// dialog answers with the choice the environment gives.
+TEST_F(ScriptProgram, ScriptBuiltDialogRunsWithoutWindows) {
+  const std::string script = Write(
+      "dialog.sct",
+      "[B /Res 0 carr def /Put [B Res exch add ] def /Seen 0 carr def /OnEvent [B Seen exch add ] def "
+      "/f 'Setup' 300 200 Form def 'ed' '' '1500' 80 8 f.AddEdit 'chk' '' 'On' 1 8 40 f.AddCheck "
+      "'ok' '' 'OK' 1 8 150 f.AddButton "
+      "/d EventDispatcher def /OnEvent d.RegisterEventProcedure f.SetOnFormEvent d.StartRecording "
+      "f.WaitButton d.StopRecording d.Play Seen Put f.Execute Put 'ed' f.GetIntVal Put 'chk' f.GetIntVal Put "
+      "/o 0 FileDialog def o.Execute Put o.GetFileName Put "
+      "'file://" + (dir_ / "out.stx").string() + "' Res saveobj ]\n");
+  ChildProgram p(kProgram, {"-NoForm", "-NoAuto", "-Script:" + script}, {"DRAVONETH_FILEDIALOG=/data/run.tvo"});
+  EXPECT_EQ(p.Wait(10000), 0) << p.Stderr();
+  EXPECT_NE(Read("out.stx").find("[A [A [D /Event 'FormClose' ] ] 2 1500 1 1 '/data/run.tvo' ]"), std::string::npos)
+      << Read("out.stx") << p.Stderr();
+}
+
 }  // namespace

@@ -132,6 +132,7 @@ void TGraphControl::SetSize(int width, int height) {
   height_ = std::max(0, height);
   Layout();
   Invalidate();
+  if (OnResize) OnResize();
 }
 
 // ---- layout ----

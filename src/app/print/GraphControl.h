@@ -40,6 +40,8 @@ class TGraphControl {
   std::function<void()> OnOrigY2Change;
   // Something shown changed: the window repaints.
   std::function<void()> OnInvalidate;
+  // After a new size is laid out (the divisions may have changed).
+  std::function<void()> OnResize;
 
   // Text is measured by the window's font; without a window by a fixed
   // measure. The measure must outlive its use here (SetTextMeasure(nullptr)

@@ -9,6 +9,10 @@
 #include "script/RefObj.h"
 #include "script/StorageManager.h"
 #include "script/host/ArchiveManagerScriptClass.h"
+#include "script/host/EventDispatcher.h"
+#include "script/host/EventDispatcherScriptClass.h"
+#include "script/host/FileDialogScriptClass.h"
+#include "script/host/FormScriptClass.h"
 #include "script/host/HostWait.h"
 #include "script/host/LogFileScriptClass.h"
 #include "script/host/LogMemoScriptClass.h"
@@ -91,4 +95,18 @@ void TScriptTaskSubsystem::Release() {
   if (refObjects != nullptr) refObjects->DrainPool();  // what the freed tasks let go
   if (TStorageManager* storage = program_->services.Find<TStorageManager>()) storage->SetScriptTaskFactory(nullptr);
   factory_.reset();
+}
+
+TScriptFormSubsystem::TScriptFormSubsystem() = default;
+TScriptFormSubsystem::~TScriptFormSubsystem() { Withdraw(); }
+
+void TScriptFormSubsystem::OfferScriptClasses(TScriptClassOffers& offers) {
+  offers.Offer<TFileDialogScriptClass>("FileDialog");
+  offers.Offer<TFormScriptClass>("Form");
+  offers.Offer<TEventDispatcherScriptClass>("EventDispatcher");
+}
+
+void TScriptFormSubsystem::Install(TProgramContext& program) {
+  dispatcher_ = std::make_unique<TEventDispatcher>();
+  Provide(program, dispatcher_.get());
 }

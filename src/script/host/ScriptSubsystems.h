@@ -8,6 +8,7 @@
 #include "app/install/Subsystem.h"
 #include "script/Clipboard.h"
 
+class TEventDispatcher;
 class TRefObjManager;
 class TScriptTaskFactory;
 class TScriptTaskManager;
@@ -41,4 +42,18 @@ class TScriptTaskSubsystem final : public TSubsystem {
   TProgramContext* program_ = nullptr;
   std::unique_ptr<TScriptTaskManager> manager_;
   std::unique_ptr<TScriptTaskFactory> factory_;
+};
+
+// The windows scripts build ("Form", "FileDialog") and the program's one
+// event dispatcher that takes their events to the scripts ("EventDispatcher").
+class TScriptFormSubsystem final : public TSubsystem {
+ public:
+  TScriptFormSubsystem();
+  ~TScriptFormSubsystem() override;
+  const char* Name() const override { return "ScriptForms"; }
+  void OfferScriptClasses(TScriptClassOffers& offers) override;
+  void Install(TProgramContext& program) override;
+
+ private:
+  std::unique_ptr<TEventDispatcher> dispatcher_;
 };

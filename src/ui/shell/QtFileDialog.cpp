@@ -1,5 +1,6 @@
 #include "ui/shell/QtFileDialog.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -14,13 +15,19 @@ QString QtFilter(const QString& filter) {
   return entries.join(QStringLiteral(";;"));
 }
 
+std::optional<std::string> AskFileWithDialog(QWidget* parent, const TQtFileDialogSetup& setup) {
+  QFileDialog dialog(parent);
+  if (!setup.filter.isEmpty()) dialog.setNameFilter(QtFilter(setup.filter));
+  dialog.setAcceptMode(setup.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(setup.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!setup.defaultExt.isEmpty()) dialog.setDefaultSuffix(setup.defaultExt);
+  if (!setup.title.isEmpty()) dialog.setWindowTitle(setup.title);
+  if (!setup.fileName.isEmpty()) dialog.selectFile(setup.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
 std::optional<std::string> AskFileWithDialog(QWidget* parent, const QString& filter, const QString& defaultExt,
                                              bool save) {
-  QFileDialog dialog(parent);
-  dialog.setNameFilter(QtFilter(filter));
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!defaultExt.isEmpty()) dialog.setDefaultSuffix(defaultExt);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first().toLocal8Bit().toStdString();
+  return AskFileWithDialog(parent, TQtFileDialogSetup{save, filter, defaultExt, {}, {}});
 }

@@ -10,12 +10,15 @@
 #include "platform/TerminationSignals.h"
 #include "ui/params/ParAppViewForm.h"
 #include "ui/print/QtPrintTarget.h"
-#include "ui/scope/OsciGraphViewForm.h"
-#include "ui/scope/OsciItemsViewForm.h"
+#include "ui/curves/CurveListViewForm.h"
+#include "ui/curves/CurveViewForm.h"
 #include "ui/loader/LoaderDialogForm.h"
 #include "ui/messages/MessagesViewForm.h"
+#include "ui/scope/OsciGraphViewForm.h"
+#include "ui/scope/OsciItemsViewForm.h"
 #include "ui/script/ScrLogForm.h"
 #include "ui/script/ScrView.h"
+#include "ui/script/ScriptFormWindow.h"
 #include "ui/shell/QtScriptDialogs.h"
 #include "ui/variables/VarAppViewForm.h"
 #include "ui/variables/VarDirViewForm.h"
@@ -58,6 +61,7 @@ TQtProgram::~TQtProgram() {
     form_.StopWorkerThreads();
     form_.FormDestroy();
     RemoveQtLogMemo();
+    RemoveQtScriptForms();
     RemoveQtScriptDialogs();
   }
   shell_.CloseAll();
@@ -84,12 +88,15 @@ TProgramHooks TQtProgram::Hooks() {
 
 int TQtProgram::Run() {
   InstallQtScriptDialogs();
+  InstallQtScriptForms();
   InstallQtLogMemo();
   InstallQtParameterViews();
   InstallQtVariableDirViews();
   InstallQtVariableViews();
   InstallQtOsciItemsViews();
   InstallQtOsciGraphViews();
+  InstallQtCurveListViews();
+  InstallQtCurveViews();
   InstallQtLoaderDialogs();
   InstallQtMessagesViews();
   InstallQtScriptPrinter();
@@ -97,12 +104,15 @@ int TQtProgram::Run() {
   RemoveQtScriptPrinter();
   RemoveQtMessagesViews();
   RemoveQtLoaderDialogs();
+  RemoveQtCurveViews();
+  RemoveQtCurveListViews();
   RemoveQtOsciGraphViews();
   RemoveQtOsciItemsViews();
   RemoveQtVariableViews();
   RemoveQtVariableDirViews();
   RemoveQtParameterViews();
   RemoveQtLogMemo();
+  RemoveQtScriptForms();
   RemoveQtScriptDialogs();
   shell_.CloseAll();
   return status;
@@ -113,12 +123,15 @@ void TQtProgram::Start() {
   // The same script windows as under Run: a test of the windowed program
   // must see what the engineer sees.
   InstallQtScriptDialogs();
+  InstallQtScriptForms();
   InstallQtLogMemo();
   InstallQtParameterViews();
   InstallQtVariableDirViews();
   InstallQtVariableViews();
   InstallQtOsciItemsViews();
   InstallQtOsciGraphViews();
+  InstallQtCurveListViews();
+  InstallQtCurveViews();
   InstallQtLoaderDialogs();
   InstallQtMessagesViews();
   InstallQtScriptPrinter();

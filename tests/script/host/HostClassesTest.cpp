@@ -66,15 +66,17 @@ TScriptClassOffers AllOffers() {
   TCommPortSubsystem().OfferScriptClasses(offers);
   TScriptStorageSubsystem().OfferScriptClasses(offers);
   TParameterSubsystem().OfferScriptClasses(offers);
+  TScriptFormSubsystem().OfferScriptClasses(offers);
   return offers;
 }
 
 TEST_F(HostClassAnnouncement, OffersAreAnnouncedInTheFixedOrderWhoeverOffersThem) {
   TScriptClassOffers offers = AllOffers();
   EXPECT_EQ(offers.Names(),
-            (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device", "LogFile",
-                                      "LogMemo", "ParameterService", "StorageObjectManager", "TalkInterface", "Timer",
-                                      "UnitService", "DriveService", "PrintService"}));
+            (std::vector<std::string>{"ArchiveManager", "BlockReader", "BlockWriter", "Comm", "Device", "FileDialog",
+                                      "Form", "LogFile", "LogMemo", "ParameterService", "StorageObjectManager",
+                                      "TalkInterface", "Timer", "UnitService", "DriveService", "EventDispatcher",
+                                      "PrintService"}));
   EXPECT_EQ(RaisedText([&] { offers.Offer("comm", nullptr); }), "TScriptClassOffers.Offer: class 'comm' offered twice");
   EXPECT_EQ(RaisedText([&] { offers.Offer("Gadget", nullptr); }),
             "TScriptClassOffers.Offer: class 'Gadget' has no place in the announcement order");

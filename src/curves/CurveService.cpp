@@ -1,0 +1,232 @@
+#include "curves/CurveService.h"
+
+#include <exception>
+
+#include "app/log/DebugLog.h"
+#include "app/model/ModelItem.h"
+#include "app/model/ModelManager.h"
+#include "curves/CurveDataInterface.h"
+#include "curves/CurveManager.h"
+#include "devices/Device.h"
+#include "devices/DeviceManager.h"
+#include "devices/DeviceMessages.h"
+#include "devices/ProviderUpdate.h"
+#include "devices/modules/DictEntries.h"
+#include "devices/modules/ModuleService.h"
+#include "runtime/Exception.h"
+#include "script/SLArray.h"
+#include "script/SLContextImpl.h"
+#include "script/SLDictionary.h"
+#include "script/ScriptTaskInterface.h"
+#include "script/StorageManager.h"
+
+namespace {
+
+constexpr const char* kStartError = "couldn't start data service: ";
+
+}  // namespace
+
+TCurveService::TCurveService(TDevice& device, TSLDictionary* config, const TCurveManager& manager,
+                             TStorageManager& storage)
+    : TDeviceService(device, config),
+      manager_(manager),
+      storage_(storage),
+      dataInterface_(std::make_unique<TCurveDataInterface>(*this)),
+      provider_(this) {
+  provider_.OnUpdate = [this](TServiceProvider&) {
+    for (int i = 0; i < CurveCount(); ++i) curves_.At(i).ClearChanged();
+  };
+}
+
+TCurveService::~TCurveService() {
+  provider_.OnUpdate = nullptr;
+  task_.reset();
+  if (script_ && script_->IsRunning()) {
+    script_->OnFinish = nullptr;
+    script_->Abort();
+  }
+  if (registered_ && modules_ != nullptr && Device().HasService(TModuleService::kServiceName) &&
+      &Device().GetService(TModuleService::kServiceName) == modules_)
+    modules_->UnregisterDataInterface(*dataInterface_);
+  if (item_ != nullptr) {
+    TModelUpdate update(item_->Manager());
+    curves_.SetParentItem(nullptr);
+    item_->Release();
+  }
+}
+
+void TCurveService::Startup(bool&) {
+  if (!start_.Ready(*this)) return;
+  modules_ = start_.Modules();
+  try {
+    modules_->RegisterDataInterface(*dataInterface_);
+    registered_ = true;
+  } catch (const std::exception& e) {
+    DebugError(std::string(kStartError) + e.what());
+    SetState(ssError);
+    return;
+  }
+  item_ = &AddServiceItem("Curves", TModelData(this), kImageIndex);
+  item_->SetViewFactory(ListViewFactory);
+  {
+    TModelUpdate update(item_->Manager());
+    curves_.SetItemViewFactory(CurveViewFactory);
+    curves_.SetParentItem(item_);
+  }
+  task_ = MakeTask(Device().Manager().Scheduler());
+  task_->OnExecute = [this](TMxTask& task) {
+    if (signal_.State()) {
+      signal_.SetState(false);
+      RunTransfer();
+    }
+    task.WaitFor(signal_, kMxInfinite);
+  };
+  task_->Start();
+  SetState(ssStarted);
+}
+
+void TCurveService::ShutDown(bool&) {
+  task_.reset();
+  if (script_ && script_->IsRunning()) script_->Abort();
+  transfer_ = tsIdle;
+  if (registered_ && modules_ != nullptr) modules_->UnregisterDataInterface(*dataInterface_);
+  registered_ = false;
+  modules_ = nullptr;
+  start_.Reset();
+  if (item_ != nullptr) {
+    TModelUpdate update(item_->Manager());
+    curves_.SetParentItem(nullptr);
+    item_->Release();
+    item_ = nullptr;
+  }
+  SetState(ssStopped);
+}
+
+void TCurveService::Kill() { SetState(ssStopped); }
+
+// --- Curves.
+
+TCurve& TCurveService::InsertCurve(int index, std::unique_ptr<TCurve> curve) {
+  if (item_ == nullptr) return curves_.Insert(index, std::move(curve));
+  TModelUpdate update(item_->Manager());
+  return curves_.Insert(index, std::move(curve));
+}
+
+void TCurveService::RemoveCurve(int index) {
+  if (item_ == nullptr) {
+    curves_.Remove(index);
+    return;
+  }
+  TModelUpdate update(item_->Manager());
+  curves_.Remove(index);
+}
+
+void TCurveService::RemoveAllCurves() {
+  while (CurveCount() > 0) RemoveCurve(CurveCount() - 1);
+}
+
+// --- Transfers.
+
+void TCurveService::Read(bool debug) { StartTransfer(tsReading, debug); }
+void TCurveService::Write(bool debug) { StartTransfer(tsWriting, debug); }
+
+void TCurveService::StartTransfer(uint8_t transfer, bool debug) {
+  if (transfer_ != tsIdle || State() != ssStarted) return;
+  transfer_ = transfer;
+  debug_ = debug;
+  Wake();
+}
+
+void TCurveService::RunTransfer() {
+  if (transfer_ == tsIdle || running_) return;
+  lastError_.clear();
+  try {
+    if (!script_) script_.reset(storage_.CreateScriptTask());
+    script_->Clear();
+    script_->SetDebug(debug_);
+    script_->LoadFromStorage(transfer_ == tsReading ? kReaderScript : kWriterScript);
+    script_->GetContext()->SetScriptName(kTransferScriptName);
+    script_->OnFinish = [this](TScriptTaskInterface& task) { TransferEnded(task); };
+    TSLRef<TSLObject> deviceName(new TSLString(false, Device().Name()));
+    script_->PushParameter(deviceName.get());
+    if (transfer_ == tsWriting) {
+      TSLRef<TSLObject> curves(CurveArray());
+      script_->PushParameter(curves.get());
+    }
+    running_ = true;
+    script_->Start();
+  } catch (const std::exception& e) {
+    running_ = false;
+    Failed(e.what());
+  }
+}
+
+TSLObject* TCurveService::CurveArray() const {
+  auto* curves = new TSLArray(false);
+  for (int i = 0; i < CurveCount(); ++i) {
+    TSLRef<TSLDictionary> entry(new TSLDictionary(false));
+    TSLRef<TSLDictionary> info(new TSLDictionary(false));
+    TSLRef<TSLDictionary> data(new TSLDictionary(false));
+    curves_.At(i).SaveInfo(*info);
+    curves_.At(i).SaveData(*data);
+    entry->SetObjWithName("Info", info.get());
+    entry->SetObjWithName("Data", data.get());
+    curves->Add(entry.get());
+  }
+  return curves;
+}
+
+void TCurveService::TransferEnded(TScriptTaskInterface& task) {
+  running_ = false;
+  std::vector<std::unique_ptr<TCurve>> read;
+  try {
+    if (task.Failed) throw Exception(task.GetErrorMessage());
+    if (transfer_ == tsReading) {
+      TSLRef<TSLObject> result(task.PopResult());
+      read = CurvesOf(result.get());
+    }
+  } catch (const std::exception& e) {
+    return Failed(e.what());
+  }
+  // Also tells the views that the transfer ended (their read and write
+  // buttons).
+  TProviderUpdate lock(provider_);
+  if (transfer_ == tsReading) {
+    std::unique_ptr<TModelUpdate> bracket;
+    if (item_ != nullptr) bracket = std::make_unique<TModelUpdate>(item_->Manager());
+    curves_.Clear();
+    for (auto& curve : read) curves_.Append(std::move(curve));
+  }
+  transfer_ = tsIdle;
+}
+
+std::vector<std::unique_ptr<TCurve>> TCurveService::CurvesOf(TSLObject* result) const {
+  auto* elements = dynamic_cast<TSLArray*>(result);
+  if (elements == nullptr) throw Exception(std::string(ClassName()) + ".Read: the curve reader did not answer an array");
+  std::vector<std::unique_ptr<TCurve>> curves;
+  for (int i = 0; i < elements->GetCount(); ++i) {
+    const std::string which = std::string(ClassName()) + ".Read: curve " + std::to_string(i + 1) + ": ";
+    auto* element = dynamic_cast<TSLDictionary*>(elements->GetObjAtIndex(i));
+    auto* info = devconfig::Entry<TSLDictionary>(element, "Info");
+    auto* data = devconfig::Entry<TSLDictionary>(element, "Data");
+    if (info == nullptr || data == nullptr)
+      throw Exception(which + "not a dictionary with an \"Info\" and a \"Data\" dictionary");
+    try {
+      curves.push_back(TCurve::CreateOpen(manager_, *info, *data));
+    } catch (const std::exception& e) {
+      throw Exception(which + e.what());
+    }
+  }
+  return curves;
+}
+
+void TCurveService::Failed(const std::string& text) {
+  const bool reading = transfer_ == tsReading;
+  transfer_ = tsIdle;
+  lastError_ = (reading ? "Reading the curves failed, the curves are unchanged: "
+                        : "Writing the curves failed: ") +
+               text;
+  DebugError(lastError_);
+  devices::ShowMessage(lastError_);
+  TProviderUpdate lock(provider_);
+}

@@ -1,0 +1,57 @@
+#include "ui/curves/CurveViewForm.h"
+
+#include <QVBoxLayout>
+
+TCurveViewForm::TCurveViewForm()
+    : panel_(new QWidget(this)),
+      status_(new QWidget(this)),
+      tools_(new QToolBar(panel_)),
+      panelControl_(*panel_),
+      statusControl_(*status_) {
+  hide();
+  auto* layout = new QVBoxLayout(panel_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tools_);
+  fit_ = tools_->addAction(QStringLiteral("Fit View"));
+  fit_->setToolTip(QStringLiteral("Fit View"));
+  edit_ = tools_->addAction(QStringLiteral("Edit Curve Values"));
+  edit_->setToolTip(QStringLiteral("Edit Curve Values"));
+  connect(fit_, &QAction::triggered, this, [this] {
+    if (model_ != nullptr) model_->FitView();
+  });
+  connect(edit_, &QAction::triggered, this, [this] {
+    if (model_ != nullptr) model_->EditValues();
+  });
+  UpdateActions();
+}
+
+TCurveViewForm::~TCurveViewForm() { Show(nullptr); }
+
+void TCurveViewForm::Show(TCurveViewModel* model) {
+  if (model_ != nullptr) model_->OnChanged = nullptr;
+  // The widget borrows the model's control: it goes before the model does.
+  graph_.reset();
+  model_ = model;
+  if (model_ != nullptr) {
+    model_->OnChanged = [this] {
+      UpdateActions();
+      if (graph_) graph_->update();
+    };
+    graph_ = std::make_unique<TGraphControlWidget>(model_->Control(), panel_);
+    panel_->layout()->addWidget(graph_.get());
+  }
+  UpdateActions();
+}
+
+void TCurveViewForm::UpdateActions() {
+  fit_->setEnabled(model_ != nullptr);
+  edit_->setEnabled(model_ != nullptr && model_->CanEditValues());
+}
+
+void InstallQtCurveViews() {
+  TCurveViewFactory::SetFormMaker([]() -> std::unique_ptr<ICurveViewForm> {
+    return std::make_unique<TCurveViewForm>();
+  });
+}
+
+void RemoveQtCurveViews() { TCurveViewFactory::SetFormMaker(nullptr); }

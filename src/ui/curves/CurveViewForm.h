@@ -1,0 +1,45 @@
+#pragma once
+// The curve view's window part: the curve on the diagram control, which
+// fills the window, with "Fit View" and "Edit Curve Values". Fitting also
+// follows every resize.
+#include <QAction>
+#include <QToolBar>
+#include <QWidget>
+#include <memory>
+
+#include "curves/CurveAppViews.h"
+#include "curves/CurveViewModel.h"
+#include "ui/print/GraphControlWidget.h"
+#include "ui/tree/QtViewControl.h"
+
+class TCurveViewForm final : public QWidget, public ICurveViewForm {
+ public:
+  TCurveViewForm();
+  ~TCurveViewForm() override;
+
+  IViewControl& Panel() override { return panelControl_; }
+  IViewControl& StatusBar() override { return statusControl_; }
+  void Show(TCurveViewModel* model) override;
+
+  QAction& FitAction() { return *fit_; }
+  QAction& EditAction() { return *edit_; }
+  QWidget& PanelWidget() { return *panel_; }
+  TGraphControlWidget* Graph() { return graph_.get(); }
+
+ private:
+  void UpdateActions();
+
+  TCurveViewModel* model_ = nullptr;
+  QWidget* panel_;
+  QWidget* status_;
+  QToolBar* tools_;
+  QAction* fit_;
+  QAction* edit_;
+  std::unique_ptr<TGraphControlWidget> graph_;
+  TQtViewControl panelControl_;
+  TQtViewControl statusControl_;
+};
+
+// Curve views get their forms from here while windows exist.
+void InstallQtCurveViews();
+void RemoveQtCurveViews();
