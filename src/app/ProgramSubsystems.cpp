@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "app/ShellSubsystems.h"
 #include "curves/host/CurveSubsystem.h"
+#include "curves/host/ProfileSubsystem.h"
 #include "devices/host/DeviceSubsystems.h"
 #include "devices/host/DriveSubsystem.h"
 #include "devices/modules/ModuleSubsystems.h"
@@ -71,6 +72,7 @@ void TMainForm::ListSubsystems() {
   Add<TVariableSubsystem>(list);
   Add<TOsciSubsystem>(list);
   Add<TCurveSubsystem>(list);
+  Add<TProfileSubsystem>(list);
   Add<TLoaderSubsystem>(list);
   Add<TMessagesSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));

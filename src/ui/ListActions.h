@@ -29,3 +29,20 @@ inline bool TriggerListKey(QWidget& list, const QKeyEvent& event) {
   }
   return false;
 }
+
+// Sends every key pressed on the list through TriggerListKey first, for as
+// long as the list lives.
+inline void RouteListKeys(QWidget& list) {
+  class TListKeys final : public QObject {
+   public:
+    explicit TListKeys(QWidget& list) : QObject(&list), list_(list) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      return watched == &list_ && event->type() == QEvent::KeyPress &&
+             TriggerListKey(list_, *static_cast<QKeyEvent*>(event));
+    }
+
+   private:
+    QWidget& list_;
+  };
+  list.installEventFilter(new TListKeys(list));
+}

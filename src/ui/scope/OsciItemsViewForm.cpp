@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QKeyEvent>
 
 #include "ui/ListActions.h"
 #include "ui/ListPanel.h"
@@ -27,7 +26,7 @@ TOsciItemsViewForm::TOsciItemsViewForm()
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  list_->installEventFilter(this);
+  RouteListKeys(*list_);
 
   add_ = MakeAction(QStringLiteral("Add Item"), {QKeySequence(Qt::Key_Insert)}, TOsciItemsAction::Add);
   add_->setToolTip(QStringLiteral("Add Oscilloscope"));
@@ -56,12 +55,6 @@ QAction* TOsciItemsViewForm::MakeAction(const QString& text, const QList<QKeySeq
     if (model_ != nullptr) model_->Execute(action);
   });
   return qaction;
-}
-
-bool TOsciItemsViewForm::eventFilter(QObject* watched, QEvent* event) {
-  const bool key = watched == list_ && event->type() == QEvent::KeyPress;
-  if (key && TriggerListKey(*list_, *static_cast<QKeyEvent*>(event))) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 void TOsciItemsViewForm::Show(TOsciItemsViewModel* model) {

@@ -37,9 +37,6 @@ class TOsciItemsViewForm final : public QWidget, public IOsciItemsViewForm {
   QWidget& PanelWidget() { return *panel_; }
   QLabel& CountLabel() { return *count_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   QAction* MakeAction(const QString& text, const QList<QKeySequence>& keys, TOsciItemsAction action);
   void Paint();

@@ -8,12 +8,14 @@
 
 #include "app/HeadlessUi.h"
 #include "platform/TerminationSignals.h"
-#include "ui/params/ParAppViewForm.h"
-#include "ui/print/QtPrintTarget.h"
 #include "ui/curves/CurveListViewForm.h"
 #include "ui/curves/CurveViewForm.h"
+#include "ui/curves/ProfileEditForm.h"
+#include "ui/curves/ProfileManagerForm.h"
 #include "ui/loader/LoaderDialogForm.h"
 #include "ui/messages/MessagesViewForm.h"
+#include "ui/params/ParAppViewForm.h"
+#include "ui/print/QtPrintTarget.h"
 #include "ui/scope/OsciGraphViewForm.h"
 #include "ui/scope/OsciItemsViewForm.h"
 #include "ui/script/ScrLogForm.h"
@@ -97,6 +99,8 @@ int TQtProgram::Run() {
   InstallQtOsciGraphViews();
   InstallQtCurveListViews();
   InstallQtCurveViews();
+  InstallQtProfileManagerViews();
+  InstallQtProfileEditViews();
   InstallQtLoaderDialogs();
   InstallQtMessagesViews();
   InstallQtScriptPrinter();
@@ -104,6 +108,8 @@ int TQtProgram::Run() {
   RemoveQtScriptPrinter();
   RemoveQtMessagesViews();
   RemoveQtLoaderDialogs();
+  RemoveQtProfileEditViews();
+  RemoveQtProfileManagerViews();
   RemoveQtCurveViews();
   RemoveQtCurveListViews();
   RemoveQtOsciGraphViews();
@@ -132,6 +138,8 @@ void TQtProgram::Start() {
   InstallQtOsciGraphViews();
   InstallQtCurveListViews();
   InstallQtCurveViews();
+  InstallQtProfileManagerViews();
+  InstallQtProfileEditViews();
   InstallQtLoaderDialogs();
   InstallQtMessagesViews();
   InstallQtScriptPrinter();

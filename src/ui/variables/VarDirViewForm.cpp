@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QKeyEvent>
 
 #include "ui/ListActions.h"
 #include "ui/ListPanel.h"
@@ -29,7 +28,7 @@ TVarDirViewForm::TVarDirViewForm()
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  list_->installEventFilter(this);
+  RouteListKeys(*list_);
 
   add_ = MakeAction(QStringLiteral("Add Section"), {QKeySequence(Qt::Key_Insert)}, TVarDirAction::Add);
   delete_ = MakeAction(QStringLiteral("Delete Section"), {QKeySequence(Qt::Key_Delete)}, TVarDirAction::Delete);
@@ -55,12 +54,6 @@ QAction* TVarDirViewForm::MakeAction(const QString& text, const QList<QKeySequen
     if (model_ != nullptr) model_->Execute(action);
   });
   return qaction;
-}
-
-bool TVarDirViewForm::eventFilter(QObject* watched, QEvent* event) {
-  const bool key = watched == list_ && event->type() == QEvent::KeyPress;
-  if (key && TriggerListKey(*list_, *static_cast<QKeyEvent*>(event))) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 void TVarDirViewForm::Show(TVarDirViewModel* model) {

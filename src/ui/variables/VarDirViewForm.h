@@ -35,9 +35,6 @@ class TVarDirViewForm final : public QWidget, public IVarDirViewForm {
   QWidget& PanelWidget() { return *panel_; }
   QLabel& CountLabel() { return *count_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   QAction* MakeAction(const QString& text, const QList<QKeySequence>& keys, TVarDirAction action);
   void Paint();

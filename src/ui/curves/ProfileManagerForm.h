@@ -1,0 +1,47 @@
+#pragma once
+// The profile manager window ("Profile Manager"): a profile service's
+// profiles in a list with their columns, and a tool bar whose actions the
+// TProfileManagerModel runs; joining is in the list's context menu. It
+// paints what the model holds and forwards the actions.
+#include <QAction>
+#include <QLabel>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QWidget>
+#include <map>
+
+#include "curves/ProfileManagerViews.h"
+#include "ui/tree/QtViewControl.h"
+
+class TProfileManagerMainForm final : public QWidget, public IProfileManagerForm {
+ public:
+  TProfileManagerMainForm();
+  ~TProfileManagerMainForm() override;
+
+  IViewControl& Panel() override { return panelControl_; }
+  IViewControl& StatusBar() override { return statusControl_; }
+  void Show(TProfileManagerModel* model) override;
+
+  QTreeWidget& List() { return *list_; }
+  QToolBar& Tools() { return *tools_; }
+  QAction& Action(TProfileAction action) { return *actions_.at(action); }
+  QWidget& PanelWidget() { return *panel_; }
+
+ private:
+  QAction* MakeAction(TProfileAction action);
+  void Paint();
+
+  TProfileManagerModel* model_ = nullptr;
+  QWidget* panel_;
+  QWidget* status_;
+  QToolBar* tools_;
+  QTreeWidget* list_;
+  QLabel* caption_;
+  std::map<TProfileAction, QAction*> actions_;
+  TQtViewControl panelControl_;
+  TQtViewControl statusControl_;
+};
+
+// Profile services' nodes get their forms from here while windows exist.
+void InstallQtProfileManagerViews();
+void RemoveQtProfileManagerViews();
