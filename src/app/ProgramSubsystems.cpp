@@ -13,6 +13,8 @@
 #include "devices/host/DeviceSubsystems.h"
 #include "devices/host/DriveSubsystem.h"
 #include "devices/modules/ModuleSubsystems.h"
+#include "loader/host/LoaderSubsystem.h"
+#include "messages/host/MessagesSubsystem.h"
 #include "params/host/ParameterSubsystem.h"
 #include "scope/host/OsciSubsystem.h"
 #include "script/host/ScriptSubsystems.h"
@@ -73,5 +75,7 @@ void TMainForm::ListSubsystems() {
   Add<TOsciSubsystem>(list);
   Add<TCurveSubsystem>(list);
   Add<TProfileSubsystem>(list);
+  Add<TLoaderSubsystem>(list);
+  Add<TMessagesSubsystem>(list);
   list.Add(std::make_unique<TFormStep>("LanguageAndUnitSystem", [this] { SelectLanguageAndUnitSystem(); }));
 }

@@ -43,7 +43,8 @@ TEST_F(MainForm, StartUpAnnouncesAndRegistersInItsFixedOrder) {
   EXPECT_EQ(form->DeviceManager().ServiceClassNames(),
             (std::vector<std::string>{"ModuleService", "TalkService", "StatusService", "ParameterService",
                                       "UnitService", "DriveService", "VariableService", "OsciService",
-                                      "DataService", "CurveService", "ProfileService"}));
+                                      "DataService", "CurveService", "ProfileService", "LoaderService",
+                                      "MessagesService"}));
 }
 
 TEST_F(MainForm, StartUpReadsTheInstalledCurveTables) {

@@ -18,7 +18,7 @@ dpkg-deb -x "$deb" "$work/root"
 root=$work/root/usr
 for file in bin/dravoneth lib/dravoneth/dravoneth lib/dravoneth/drivesim lib/dravoneth/sltool \
     lib/dravoneth/VERSION lib/dravoneth/Demo.sct lib/dravoneth/drivesim.img lib/dravoneth/ViewConfig.ini \
-    lib/dravoneth/Archives/Config.sla lib/dravoneth/Archives/UnitService.sla lib/dravoneth/Archives/CurveCreator.sla \
+    lib/dravoneth/Archives/Config.sla lib/dravoneth/Archives/UnitService.sla lib/dravoneth/Archives/CurveCreator.sla lib/dravoneth/Archives/Messages.sla \
     lib/dravoneth/PackInst/Load.sct \
     share/applications/dravoneth.desktop share/icons/hicolor/scalable/apps/dravoneth.svg \
     share/doc/dravoneth/README.Debian; do

@@ -49,7 +49,7 @@ class ProgramOverSimulator : public ::testing::Test {
     std::filesystem::create_directories(dir / "Archives");
     std::filesystem::create_directories(dir / "PackInst");
     const std::filesystem::path data(DV_PROGRAM_DATA_DIR);
-    for (const char* file : {"Archives/Config.sla", "Archives/UnitService.sla", "Archives/CurveCreator.sla", "ViewConfig.ini", "PackInst/Load.sct"})
+    for (const char* file : {"Archives/Config.sla", "Archives/UnitService.sla", "Archives/CurveCreator.sla", "Archives/Messages.sla", "ViewConfig.ini", "PackInst/Load.sct"})
       std::filesystem::copy_file(data / file, dir / file);
     std::filesystem::copy(data / "ParTrees", dir / "ParTrees");
     std::filesystem::copy(data / "Firmware", dir / "Firmware");

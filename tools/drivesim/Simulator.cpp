@@ -39,13 +39,13 @@ std::string SimulatorStats::Describe() const {
 
 Simulator::Simulator(SimulatorConfig config, const DriveImage& image)
     : config_(std::move(config)),
+      start_(std::chrono::steady_clock::now()),
       drive_(std::make_unique<Drive>(
           image, [this] { return NowMs(); }, config_.seed)),
       commands_(*drive_),
       tp1_(*drive_),
       output_(ByteTimeMs(config_.baud)),
-      random_(config_.seed),
-      start_(std::chrono::steady_clock::now()) {
+      random_(config_.seed) {
   control_ = std::make_unique<ControlCommands>(*this);
   drive_->note = [this](const std::string& tag, const std::string& data) { log_.Line(tag, data); };
   tp1_.logOperation = [this](uint8_t code, const std::string& op) {

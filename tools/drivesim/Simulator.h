@@ -110,6 +110,8 @@ class Simulator {
   void PumpOutput(double now);
 
   SimulatorConfig config_;
+  // Before the drive: its power-on message already asks the clock.
+  std::chrono::steady_clock::time_point start_;
   std::unique_ptr<Drive> drive_;
   TalkCommands commands_;
   Tp1Link tp1_;
@@ -123,7 +125,6 @@ class Simulator {
   RsFrameReceiver receiver_;
   SimulatorStats stats_;
   std::mt19937 random_;
-  std::chrono::steady_clock::time_point start_;
 
   bool stopping_ = false;
   bool outputWaitsWritable_ = false;

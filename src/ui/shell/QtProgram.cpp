@@ -12,6 +12,8 @@
 #include "ui/curves/CurveViewForm.h"
 #include "ui/curves/ProfileEditForm.h"
 #include "ui/curves/ProfileManagerForm.h"
+#include "ui/loader/LoaderDialogForm.h"
+#include "ui/messages/MessagesViewForm.h"
 #include "ui/params/ParAppViewForm.h"
 #include "ui/print/QtPrintTarget.h"
 #include "ui/scope/OsciGraphViewForm.h"
@@ -99,9 +101,13 @@ int TQtProgram::Run() {
   InstallQtCurveViews();
   InstallQtProfileManagerViews();
   InstallQtProfileEditViews();
+  InstallQtLoaderDialogs();
+  InstallQtMessagesViews();
   InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
   RemoveQtScriptPrinter();
+  RemoveQtMessagesViews();
+  RemoveQtLoaderDialogs();
   RemoveQtProfileEditViews();
   RemoveQtProfileManagerViews();
   RemoveQtCurveViews();
@@ -134,6 +140,8 @@ void TQtProgram::Start() {
   InstallQtCurveViews();
   InstallQtProfileManagerViews();
   InstallQtProfileEditViews();
+  InstallQtLoaderDialogs();
+  InstallQtMessagesViews();
   InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);

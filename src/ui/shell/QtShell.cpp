@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "ui/comm/CommTestForm.h"
+#include "ui/loader/LoaderDemoForm.h"
 #include "ui/log/DebugWindow.h"
 #include "ui/log/FilterEditor.h"
 #include "ui/log/ProgramViewer.h"
@@ -120,6 +121,13 @@ void TQtShell::ShowCommWindow() {
   commWindow_->raise();
 }
 
+void TQtShell::ShowLoaderDemo() {
+  if (form_ == nullptr) return;
+  if (!loaderDemo_) loaderDemo_ = std::make_unique<TLoaderDemoForm>(form_->DeviceManager());
+  loaderDemo_->show();
+  loaderDemo_->raise();
+}
+
 void TQtShell::ShowScriptTaskManager() {
   if (form_ == nullptr) return;
   if (!scriptTaskWindow_) scriptTaskWindow_ = std::make_unique<TScrTaManForm>(form_->ScriptTaskManager());
@@ -129,13 +137,14 @@ void TQtShell::ShowScriptTaskManager() {
 
 bool TQtShell::HasToolWindow(const std::string& caption) const {
   return caption == "&Debug Window" || caption == "&Info Window" || caption == "&Comm Window" ||
-         caption == "&Script task manager";
+         caption == "&Script task manager" || caption == "&Loader Demo";
 }
 
 void TQtShell::ShowToolWindow(const std::string& caption) {
   if (caption == "&Debug Window") ShowDebugWindow();
   if (caption == "&Info Window") ShowInfoWindow();
   if (caption == "&Comm Window") ShowCommWindow();
+  if (caption == "&Loader Demo") ShowLoaderDemo();
   if (caption == "&Script task manager") ShowScriptTaskManager();
 }
 
@@ -163,6 +172,7 @@ void TQtShell::CloseAll() {
   scriptTaskWindow_.reset();  // before the main form frees the task manager and the scheduler
   TScrView::CloseOrphans();
   commWindow_.reset();
+  loaderDemo_.reset();  // before the devices whose loader service it uses
   debugWindow_.reset();
   infoWindow_.reset();
   filterEditor_.reset();

@@ -15,6 +15,7 @@ class TDebugWindow;
 class TFilterEditor;
 class TProgramViewer;
 class TCommTestForm;
+class TLoaderDemoForm;
 class TScrTaManForm;
 
 class TQtNotifier final : public IUserNotifier {
@@ -36,6 +37,8 @@ class TQtShell final : public IAppShell {
   void ShowDebugWindow() override;
   void ShowInfoWindow();
   void ShowCommWindow();
+  void ShowLoaderDemo();
+  TLoaderDemoForm* LoaderDemo() const { return loaderDemo_.get(); }
   void ShowScriptTaskManager();
   void ShowToolWindow(const std::string& caption) override;
   bool HasToolWindow(const std::string& caption) const;
@@ -58,5 +61,6 @@ class TQtShell final : public IAppShell {
   std::unique_ptr<TProgramViewer> infoWindow_;
   std::unique_ptr<TDebugWindow> debugWindow_;
   std::unique_ptr<TCommTestForm> commWindow_;
+  std::unique_ptr<TLoaderDemoForm> loaderDemo_;
   std::unique_ptr<TScrTaManForm> scriptTaskWindow_;
 };

@@ -1,11 +1,10 @@
 #include "ui/variables/VarDirViewForm.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QVBoxLayout>
 
 #include "ui/ListActions.h"
+#include "ui/ListPanel.h"
 #include "ui/QtMessageBox.h"
 #include "ui/QtText.h"
 #include "ui/tree/TreeAppWindow.h"
@@ -19,13 +18,7 @@ TVarDirViewForm::TVarDirViewForm()
       panelControl_(*panel_),
       statusControl_(*status_) {
   hide();
-  auto* layout = new QVBoxLayout(panel_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tools_);
-  layout->addWidget(list_, 1);
-  auto* bar = new QHBoxLayout(status_);
-  bar->setContentsMargins(2, 0, 2, 0);
-  bar->addWidget(count_, 1);
+  LayOutListPanel(*panel_, *tools_, *list_, *status_, *count_);
 
   list_->setColumnCount(2);
   list_->setHeaderLabels({QStringLiteral("Section"), QStringLiteral("Attributes")});
