@@ -1,12 +1,14 @@
 #include "curves/CurveManager.h"
 
 #include "curves/Curve.h"
+#include "curves/CurveDataWindows.h"
 #include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "script/SLArray.h"
 #include "script/SLCastOrRaise.h"
 #include "script/SLDictionary.h"
 #include "script/StorageManager.h"
+#include "units/UnitManager.h"
 
 namespace {
 
@@ -26,7 +28,10 @@ TSLRef<TSLStorageObject> ReadStored(TStorageManager& storage, std::string_view n
 }  // namespace
 
 TCurveManager::TCurveManager(TStorageManager& storage, std::function<void(const std::string&)> errorSink)
-    : storage_(storage), errorSink_(std::move(errorSink)), actualVersion_(TCurve::kNewVersion) {}
+    : storage_(storage),
+      errorSink_(std::move(errorSink)),
+      actualVersion_(TCurve::kNewVersion),
+      dataWindows_(std::make_unique<TCurveDataWindows>()) {}
 
 TCurveManager::~TCurveManager() = default;
 
@@ -99,4 +104,12 @@ int TCurveManager::IndexOfCurveType(std::string_view name) const {
   for (size_t i = 0; i < curveTypes_.size(); ++i)
     if (platform::AsciiEquals(curveTypes_[i].Name, name)) return static_cast<int>(i);
   return -1;
+}
+
+const TDisplayUnit* TCurveManager::SetpointDisplayUnit(std::string_view curveType) const {
+  const int index = IndexOfCurveType(curveType);
+  if (index < 0 || !BaseUnits) return nullptr;
+  const TCurveAxisUnit& unit = GetCurveType(index).YAxisUnit;
+  const TBaseUnit* base = BaseUnits(unit.Name);
+  return base != nullptr ? base->FindDisplayUnit(unit.DisplayUnit) : nullptr;
 }

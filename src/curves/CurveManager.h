@@ -11,6 +11,9 @@
 
 #include "curves/CurveWizard.h"
 
+class TBaseUnit;
+class TCurveDataWindows;
+class TDisplayUnit;
 class TStorageManager;
 
 // Unit names of the setpoints ("Name"), their first and second derivative,
@@ -57,10 +60,22 @@ class TCurveManager {
   // The version a restored curve must have.
   int ActualVersion() const { return actualVersion_; }
 
+  // The program's base units by name (start-up connects the unit manager);
+  // without it, or for a unit it lacks, curves show their base values.
+  std::function<const TBaseUnit*(const std::string& name)> BaseUnits;
+  // The display unit a curve type's setpoints are shown in ("YAxisUnit"
+  // "Name" and "DisplayUnit"); none when the type or the unit is unknown.
+  const TDisplayUnit* SetpointDisplayUnit(std::string_view curveType) const;
+
+  // The open curve data windows, one per curve. Whoever holds the manager
+  // (a const one, as the curve service hands it out) may open them.
+  TCurveDataWindows& DataWindows() const { return *dataWindows_; }
+
  private:
   TStorageManager& storage_;
   std::function<void(const std::string&)> errorSink_;
   std::vector<std::unique_ptr<TCurveWizard>> wizards_;
   std::vector<TCurveType> curveTypes_;
   int actualVersion_;
+  std::unique_ptr<TCurveDataWindows> dataWindows_;
 };

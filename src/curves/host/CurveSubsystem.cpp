@@ -29,6 +29,11 @@ void TCurveSubsystem::Install(TProgramContext& program) {
   manager_->RegisterStandardWizards();
   manager_->LoadCurveTypes();
   manager_->LoadCurveInfo();
+  const TProgramServices* services = &program.services;
+  manager_->BaseUnits = [services](const std::string& name) -> const TBaseUnit* {
+    const TUnitManager* units = services->Find<TUnitManager>();
+    return units != nullptr ? units->FindBaseUnit(name) : nullptr;
+  };
   Provide(program, manager_.get());
 
   TDeviceManager& devices = program.services.Need<TDeviceManager>(Name(), "device manager");
