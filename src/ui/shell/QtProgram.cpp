@@ -8,6 +8,7 @@
 
 #include "app/HeadlessUi.h"
 #include "platform/TerminationSignals.h"
+#include "ui/curves/CurveDataViewForm.h"
 #include "ui/curves/CurveListViewForm.h"
 #include "ui/curves/CurveViewForm.h"
 #include "ui/curves/ProfileEditForm.h"
@@ -99,9 +100,11 @@ int TQtProgram::Run() {
   InstallQtCurveViews();
   InstallQtProfileManagerViews();
   InstallQtProfileEditViews();
+  InstallQtCurveDataViews();
   InstallQtScriptPrinter();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
   RemoveQtScriptPrinter();
+  RemoveQtCurveDataViews();
   RemoveQtProfileEditViews();
   RemoveQtProfileManagerViews();
   RemoveQtCurveViews();
@@ -134,6 +137,7 @@ void TQtProgram::Start() {
   InstallQtCurveViews();
   InstallQtProfileManagerViews();
   InstallQtProfileEditViews();
+  InstallQtCurveDataViews();
   InstallQtScriptPrinter();
   form_.FormCreate();
   Hooks().created(form_);
