@@ -52,8 +52,8 @@ class CurveDataWindow : public uitest::ProgramOverSimulator {
     QAbstractItemModel& table = *window.Table().model();
     return table.data(table.index(row, column)).toString();
   }
-  // Works the number dialog once it shows; false when it never came.
-  bool InDialog(QAction& action, const std::function<void(TBtnRightDlg&)>& work) {
+  // Works the number dialog that open shows; false when it never came.
+  bool InDialog(const std::function<void()>& open, const std::function<void(TBtnRightDlg&)>& work) {
     bool shown = false;
     auto poll = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> again = poll;
@@ -74,7 +74,7 @@ class CurveDataWindow : public uitest::ProgramOverSimulator {
     QTimer::singleShot(0, qApp, [again] {
       if (auto call = again.lock()) (*call)();
     });
-    action.trigger();
+    open();
     return shown;
   }
   std::string File(const std::string& name, const std::string& text) {
@@ -110,7 +110,7 @@ TEST_F(CurveDataWindow, ShowsEditsAndImportsTheValuesOfAManualCurve) {
 
   // Three points through the dialog, after a number it put back.
   std::vector<std::string> boxes;
-  ASSERT_TRUE(InDialog(window.AddAction(), [&](TBtnRightDlg& dialog) {
+  ASSERT_TRUE(InDialog([&] { window.AddAction().trigger(); }, [&](TBtnRightDlg& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "Input number of values");
     EXPECT_EQ(dialog.Question().text(), "How many points do you wish to add?");
     EXPECT_EQ(dialog.SpinEdit().value(), 1);
@@ -130,6 +130,22 @@ TEST_F(CurveDataWindow, ShowsEditsAndImportsTheValuesOfAManualCurve) {
   ASSERT_TRUE(WaitUntil([&] { return table.rowCount() == 19; }, 3000));
   EXPECT_EQ(curve->SetpointCount(), 19);
   EXPECT_EQ(Cell(window, 18, 1), "0.000");
+
+  // Ctrl+I on the table inserts before the selected row.
+  window.Table().setCurrentIndex(table.index(1, 1));
+  window.Table().setFocus();
+  ASSERT_TRUE(InDialog([&] { QTest::keyClick(&window.Table(), Qt::Key_I, Qt::ControlModifier); },
+                       [&](TBtnRightDlg& dialog) {
+                         EXPECT_EQ(dialog.Question().text(), "How many points do you wish to insert?");
+                         dialog.SpinEdit().setValue(1);
+                         dialog.OkButton().click();
+                       }));
+  ASSERT_TRUE(WaitUntil([&] { return table.rowCount() == 20; }, 3000));
+  EXPECT_EQ(curve->Setpoint(1), 0);
+  EXPECT_EQ(curve->Setpoint(2), 0.001);
+  QTest::keyClick(&window.Table(), Qt::Key_Delete);
+  ASSERT_TRUE(WaitUntil([&] { return table.rowCount() == 19; }, 3000)) << "and Del takes it away";
+  EXPECT_EQ(curve->Setpoint(1), 0.001);
 
   // A value typed into a cell, and one that is no number.
   table.setData(table.index(1, 1), "2.5");
