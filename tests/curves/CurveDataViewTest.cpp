@@ -324,14 +324,31 @@ TEST_F(CurveData, TheManagerKeepsOneWindowPerCurveUntilItOrItsCurveGoes) {
   Pump();
   EXPECT_EQ(windows.Count(), 0) << "its curve went";
 
+  // The curve goes while the number dialog runs the event loop: the
+  // window goes with it, and the dialog's answer finds nothing to touch.
+  TCurveDataViewModel& asking = windows.Show(*service, cam);
+  asking.AskNumber = [&](TBtnRightDlgModel&) {
+    {
+      TProviderUpdate lock(service->Provider());
+      service->RemoveCurve(service->IndexOf(cam));
+    }
+    Pump();
+    return std::optional<int>(2);
+  };
+  asking.Execute(TCurveDataAction::AddPoints);
+  EXPECT_EQ(windows.Count(), 0);
+  EXPECT_FALSE(service->Provider().UpdatePending());
+  TCurve& next = AddCurve("Manual", {0, 1});
+
   auto other = std::make_unique<TCurve>(curves);
   EXPECT_EQ(ErrorOf([&] { windows.Show(*service, *other); }),
             "TCurveDataWindows.Show: the curve '' is not one of the service's");
-  windows.Show(*service, cam);
+  windows.Show(*service, next);
   service.reset();
   EXPECT_EQ(windows.Count(), 0) << "the service went";
   EXPECT_EQ(log, (std::vector<std::string>{"show Cam", "raise", "show Cam (2)", "unbind", "release", "unbind",
-                                           "release", "show Cam", "unbind", "release"}));
+                                           "release", "show Cam", "unbind", "release", "show Cam", "unbind",
+                                           "release"}));
   TCurveDataWindows::SetFormMaker(nullptr);
 }
 
