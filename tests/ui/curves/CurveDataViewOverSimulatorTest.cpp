@@ -169,10 +169,20 @@ TEST_F(CurveDataWindow, ShowsEditsAndImportsTheValuesOfAManualCurve) {
   CloseMessageBoxes();
   EXPECT_EQ(curve->SetpointCount(), 21);
 
+  // A drag from a value cell extends over the rows, in the value column.
+  QWidget& cells = *window.Table().viewport();
+  const QPoint from = window.Table().visualRect(table.index(1, 1)).center();
+  const QPoint to = window.Table().visualRect(table.index(3, 0)).center();
+  QTest::mousePress(&cells, Qt::LeftButton, {}, from);
+  QTest::mouseMove(&cells, to);
+  QTest::mouseRelease(&cells, Qt::LeftButton, {}, to);
+  EXPECT_EQ(window.Model()->FirstSelectedRow(), 2);
+  EXPECT_EQ(window.Model()->SelectedRowCount(), 3);
+  EXPECT_EQ(window.Model()->SelectedColumn(), 1);
+  EXPECT_FALSE(window.Table().selectionModel()->isSelected(table.index(3, 0)));
+
   window.resize(380, 420);
   window.Table().scrollToTop();
-  window.Table().selectionModel()->select(QItemSelection(table.index(1, 1), table.index(3, 1)),
-                                          QItemSelectionModel::ClearAndSelect);
   QApplication::processEvents();
   const QImage shot = window.grab().toImage();
   EXPECT_TRUE(shot.save(QString::fromStdString(DV_SCREENSHOT_DIR "/CurveDataView.png"), "PNG"));
