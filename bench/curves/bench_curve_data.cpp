@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
   TCurveManager manager(storage, show);
   manager.RegisterStandardWizards();
   manager.LoadCurveTypes();
-  manager.BaseUnits = [&](const std::string& name) { return units.FindBaseUnit(name); };
 
   TProgramRegistry registry(storage);
   const TSLRef<TSLDictionary> tree = Registry();
@@ -89,13 +88,13 @@ int main(int argc, char** argv) {
     std::printf("curve of %d setpoints\n", curve.SetpointCount());
 
     Measure("data window model opened", [&] {
-      TCurveDataViewModel model(service, curve);
+      TCurveDataViewModel model(service, curve, TCurveUnits(manager, &units));
       if (model.RowCount() != curve.SetpointCount() + 1 || model.Cell(model.RowCount() - 1, 1).empty())
         std::printf("wrong grid\n");
     });
 #ifdef DV_BENCH_WINDOWS
     Measure("data window opened and painted", [&] {
-      TCurveDataViewModel model(service, curve);
+      TCurveDataViewModel model(service, curve, TCurveUnits(manager, &units));
       TCurveDataViewForm form;
       form.Show(&model);
       if (form.grab().isNull()) std::printf("nothing painted\n");

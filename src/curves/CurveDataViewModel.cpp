@@ -14,7 +14,6 @@
 #include "devices/ProviderUpdate.h"
 #include "script/NumberText.h"
 #include "script/SLDictionary.h"
-#include "units/UnitManager.h"
 
 namespace {
 
@@ -32,8 +31,8 @@ std::string NotAValue(const std::string& text) { return "'" + text + "' is not a
 
 }  // namespace
 
-TCurveDataViewModel::TCurveDataViewModel(TCurveService& service, TCurve& curve)
-    : service_(service), curve_(&curve), lifetime_(curve.Lifetime()) {
+TCurveDataViewModel::TCurveDataViewModel(TCurveService& service, TCurve& curve, TCurveUnits units)
+    : service_(service), curve_(&curve), lifetime_(curve.Lifetime()), units_(units) {
   client_.OnUpdate = [this](TServiceClient&) {
     if (!Alive()) return;
     if (curve_->Changed()) Refill();
@@ -66,15 +65,9 @@ bool TCurveDataViewModel::Alive() {
   return false;
 }
 
-double TCurveDataViewModel::ToDisplay(double base) const { return unit_ != nullptr ? unit_->ToDisplay(base) : base; }
-
-double TCurveDataViewModel::FromDisplay(double shown) const {
-  return unit_ != nullptr ? unit_->FromDisplay(shown) : shown;
-}
-
 std::string TCurveDataViewModel::ValueText(double base) const {
   char text[64];
-  std::snprintf(text, sizeof text, "%0.3f", ToDisplay(base));
+  std::snprintf(text, sizeof text, "%0.3f", unit_.ToDisplay(base));
   return text;
 }
 
@@ -82,9 +75,7 @@ void TCurveDataViewModel::Refill() {
   if (!Alive()) return;
   const TCurveManager& manager = service_.Manager();
   caption_ = curve_->Name();
-  unit_ = manager.SetpointDisplayUnit(curve_->CurveType());
-  const int type = manager.IndexOfCurveType(curve_->CurveType());
-  unitText_ = unit_ != nullptr ? unit_->Name() : type >= 0 ? manager.GetCurveType(type).YAxisUnit.Name : "";
+  unit_ = units_.Setpoint(curve_->CurveType());
   const TSLDictionary& wizardInfo = curve_->WizardInfo();
   const TCurveWizard* wizard =
       wizardInfo.NameExists("Type") ? manager.FindWizard(wizardInfo.GetStringWithName("Type")) : nullptr;
@@ -96,7 +87,7 @@ void TCurveDataViewModel::Refill() {
 }
 
 std::string TCurveDataViewModel::Cell(int row, int column) const {
-  if (row == 0) return column == 0 ? "Nbr" : "Value [" + unitText_ + "]";
+  if (row == 0) return column == 0 ? "Nbr" : "Value [" + unit_.Name() + "]";
   if (Gone() || row < 1 || row >= rowCount_ || row > curve_->SetpointCount()) return "";
   if (column == 0) return std::to_string(row);
   if (const auto text = cellTexts_.find(row); text != cellTexts_.end()) return text->second;
@@ -129,7 +120,7 @@ void TCurveDataViewModel::CellLeft(int row, const std::string& text) {
   double value = setpoint;
   if (const std::optional<double> shown = ReadValue(text)) {
     try {
-      value = FromDisplay(*shown);
+      value = unit_.FromDisplay(*shown);
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -137,7 +128,7 @@ void TCurveDataViewModel::CellLeft(int row, const std::string& text) {
     error = NotAValue(text);
   }
   if (!error.empty()) {
-    cellTexts_[row] = sltext::FormatGeneral(ToDisplay(setpoint));
+    cellTexts_[row] = sltext::FormatGeneral(unit_.ToDisplay(setpoint));
     Changed();
     return Error(error);
   }

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "curves/CurveUnits.h"
 #include "devices/ServiceProvider.h"
 
 class TBtnRightDlgModel;
 class TCurve;
 class TCurveService;
-class TDisplayUnit;
 
 enum class TCurveDataAction : uint8_t { AddPoints, InsertPoints, RemovePoints, Import };
 
@@ -41,7 +41,7 @@ class TCurveDataViewModel {
   static constexpr const char* kImportFilter = "Curve Values (*.csv)|*.csv";
   static constexpr const char* kImportExtension = "csv";
 
-  TCurveDataViewModel(TCurveService& service, TCurve& curve);
+  TCurveDataViewModel(TCurveService& service, TCurve& curve, TCurveUnits units);
   ~TCurveDataViewModel();
   TCurveDataViewModel(const TCurveDataViewModel&) = delete;
   TCurveDataViewModel& operator=(const TCurveDataViewModel&) = delete;
@@ -51,9 +51,9 @@ class TCurveDataViewModel {
   TCurveService& Service() const { return service_; }
   // The window's caption: the curve's name.
   const std::string& Caption() const { return caption_; }
-  // The display unit's name, or the base unit's when the display unit is
-  // unknown (the values are then the base values).
-  const std::string& UnitText() const { return unitText_; }
+  // The setpoints' display unit (empty for a curve type the installation
+  // does not know); values of a unit it lacks are shown as base values.
+  const std::string& UnitText() const { return unit_.Name(); }
   // Values can be edited and rows selected in ranges: a manual curve.
   bool Editable() const { return editable_; }
 
@@ -116,8 +116,6 @@ class TCurveDataViewModel {
   void Serve();
   void Carry(TCurveDataPending action);
   std::string ValueText(double base) const;
-  double ToDisplay(double base) const;
-  double FromDisplay(double shown) const;
   void ClampSelection();
 
   TCurveService& service_;
@@ -125,8 +123,9 @@ class TCurveDataViewModel {
   std::weak_ptr<const void> lifetime_;
   TServiceClient client_;
   bool goneTold_ = false;
-  const TDisplayUnit* unit_ = nullptr;
-  std::string caption_, unitText_;
+  TCurveUnits units_;
+  TCurveUnit unit_;
+  std::string caption_;
   bool editable_ = false;
   int rowCount_ = 2;
   std::map<int, std::string> cellTexts_;  // rows whose cell shows other text than the setpoint's

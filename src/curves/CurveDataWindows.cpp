@@ -5,6 +5,7 @@
 #include "curves/Curve.h"
 #include "curves/CurveDataViewModel.h"
 #include "curves/CurveService.h"
+#include "curves/CurveUnits.h"
 #include "runtime/Exception.h"
 
 namespace {
@@ -19,7 +20,7 @@ TCurveDataWindows::FormMaker& Maker() {
 void TCurveDataWindows::SetFormMaker(FormMaker maker) { Maker() = std::move(maker); }
 bool TCurveDataWindows::HasFormMaker() { return static_cast<bool>(Maker()); }
 
-TCurveDataWindows::TCurveDataWindows() = default;
+TCurveDataWindows::TCurveDataWindows(const TCurveManager& manager) : manager_(manager) {}
 TCurveDataWindows::~TCurveDataWindows() { CloseAll(); }
 
 TCurveDataViewModel* TCurveDataWindows::Find(const TCurve& curve) const {
@@ -38,7 +39,7 @@ TCurveDataViewModel& TCurveDataWindows::Show(TCurveService& service, TCurve& cur
     return *window.model;
   }
   if (!Maker()) throw Exception("TCurveDataWindows.Show: no window for curve values");
-  TWindow window{std::make_unique<TCurveDataViewModel>(service, curve), Maker()()};
+  TWindow window{std::make_unique<TCurveDataViewModel>(service, curve, TCurveUnits(manager_, units_)), Maker()()};
   TCurveDataViewModel* model = window.model.get();
   model->OnGone = [this, model] { Close(*model); };
   window.form->OnClosed = [this, model] { Close(*model); };

@@ -10,7 +10,9 @@
 
 class TCurve;
 class TCurveDataViewModel;
+class TCurveManager;
 class TCurveService;
+class TUnitManager;
 
 // The window of one curve's values. The list binds it to its model (Show;
 // nullptr unbinds) and lets it go with Release, after which the form frees
@@ -38,10 +40,14 @@ class TCurveDataWindows {
   static void SetFormMaker(FormMaker maker);
   static bool HasFormMaker();
 
-  TCurveDataWindows();
+  explicit TCurveDataWindows(const TCurveManager& manager);
   ~TCurveDataWindows();
   TCurveDataWindows(const TCurveDataWindows&) = delete;
   TCurveDataWindows& operator=(const TCurveDataWindows&) = delete;
+
+  // The units windows made from now on show their curves in; none (no unit
+  // tables): base values.
+  void SetUnitManager(const TUnitManager* units) { units_ = units; }
 
   // The curve's window, shown and raised. Raises
   // "TCurveDataWindows.Show: ..." for a curve that is not the service's, or
@@ -64,5 +70,7 @@ class TCurveDataWindows {
   void CloseWhere(const std::function<bool(const TCurveDataViewModel& model)>& closes);
   static void Free(TWindow window);
 
+  const TCurveManager& manager_;
+  const TUnitManager* units_ = nullptr;
   std::vector<TWindow> windows_;
 };

@@ -8,7 +8,6 @@
 #include "script/SLCastOrRaise.h"
 #include "script/SLDictionary.h"
 #include "script/StorageManager.h"
-#include "units/UnitManager.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ TCurveManager::TCurveManager(TStorageManager& storage, std::function<void(const 
     : storage_(storage),
       errorSink_(std::move(errorSink)),
       actualVersion_(TCurve::kNewVersion),
-      dataWindows_(std::make_unique<TCurveDataWindows>()) {}
+      dataWindows_(std::make_unique<TCurveDataWindows>(*this)) {}
 
 TCurveManager::~TCurveManager() = default;
 
@@ -106,10 +105,3 @@ int TCurveManager::IndexOfCurveType(std::string_view name) const {
   return -1;
 }
 
-const TDisplayUnit* TCurveManager::SetpointDisplayUnit(std::string_view curveType) const {
-  const int index = IndexOfCurveType(curveType);
-  if (index < 0 || !BaseUnits) return nullptr;
-  const TCurveAxisUnit& unit = GetCurveType(index).YAxisUnit;
-  const TBaseUnit* base = BaseUnits(unit.Name);
-  return base != nullptr ? base->FindDisplayUnit(unit.DisplayUnit) : nullptr;
-}

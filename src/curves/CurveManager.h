@@ -11,9 +11,7 @@
 
 #include "curves/CurveWizard.h"
 
-class TBaseUnit;
 class TCurveDataWindows;
-class TDisplayUnit;
 class TStorageManager;
 
 // Unit names of the setpoints ("Name"), their first and second derivative,
@@ -59,13 +57,6 @@ class TCurveManager {
   int IndexOfCurveType(std::string_view name) const;
   // The version a restored curve must have.
   int ActualVersion() const { return actualVersion_; }
-
-  // The program's base units by name (start-up connects the unit manager);
-  // without it, or for a unit it lacks, curves show their base values.
-  std::function<const TBaseUnit*(const std::string& name)> BaseUnits;
-  // The display unit a curve type's setpoints are shown in ("YAxisUnit"
-  // "Name" and "DisplayUnit"); none when the type or the unit is unknown.
-  const TDisplayUnit* SetpointDisplayUnit(std::string_view curveType) const;
 
   // The open curve data windows, one per curve. Whoever holds the manager
   // (a const one, as the curve service hands it out) may open them.

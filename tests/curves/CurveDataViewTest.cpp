@@ -40,7 +40,7 @@ class CurveData : public devtest::DeviceFixture {
     units.LoadBaseUnits("archive://Archives\\UnitService\\Units.stx");
     curves.RegisterStandardWizards();
     curves.LoadCurveTypes();
-    curves.BaseUnits = [this](const std::string& name) { return units.FindBaseUnit(name); };
+    curves.DataWindows().SetUnitManager(&units);
     Make(devtest::RegistryText({{"Test", "start"}}));
     service = std::make_unique<TCurveService>(manager->CreateDevice("Box1", "Test"), nullptr, curves, data);
     ASSERT_TRUE(shown.empty()) << shown.front();
@@ -66,7 +66,7 @@ class CurveData : public devtest::DeviceFixture {
     return service->AppendCurve(std::move(curve));
   }
   TCurveDataViewModel& Open(TCurve& curve) {
-    model = std::make_unique<TCurveDataViewModel>(*service, curve);
+    model = std::make_unique<TCurveDataViewModel>(*service, curve, TCurveUnits(curves, &units));
     model->OnError = [this](const std::string& text) { errors.push_back(text); };
     model->OnGone = [this] { ++gone; };
     return *model;

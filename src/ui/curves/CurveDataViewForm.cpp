@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QItemSelection>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -76,7 +75,7 @@ TCurveDataViewForm::TCurveDataViewForm() : tools_(new QToolBar(this)), table_(ne
   table_->setColumnWidth(0, 64);
   table_->setSelectionBehavior(QAbstractItemView::SelectItems);
   table_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  table_->installEventFilter(this);
+  RouteListKeys(*table_);
 
   add_ = MakeAction(QStringLiteral("AddPoints"), QStringLiteral("Add Points"),
                     {QKeySequence(Qt::CTRL | Qt::Key_A)}, TCurveDataAction::AddPoints);
@@ -103,13 +102,6 @@ QAction* TCurveDataViewForm::MakeAction(const QString& text, const QString& hint
     if (model_ != nullptr) model_->Execute(action);
   });
   return qaction;
-}
-
-bool TCurveDataViewForm::eventFilter(QObject* watched, QEvent* event) {
-  // Keys typed into a cell's editor go to the editor, not here.
-  const bool key = watched == table_ && event->type() == QEvent::KeyPress;
-  if (key && TriggerListKey(*table_, *static_cast<QKeyEvent*>(event))) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 void TCurveDataViewForm::closeEvent(QCloseEvent* event) {

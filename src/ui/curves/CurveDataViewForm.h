@@ -59,7 +59,6 @@ class TCurveDataViewForm final : public QWidget, public ICurveDataViewForm {
   QAction& ImportAction() { return *import_; }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -1,6 +1,6 @@
 // A curve's data window in the windowed program against the simulated drive:
 // a manual curve added to the device's curve service opens in its window
-// through the curve manager; points are added through the number dialog
+// from the curve's view ("Edit Curve Values"), one window per curve; points are added through the number dialog
 // (which corrects a number out of range and keeps Enter to itself), values
 // are edited (a cell that is no number comes up in a message box), a file
 // is imported (a bad one changes nothing) and selected points go with Del.
@@ -20,6 +20,7 @@
 #include "tests/ui/ProgramOverSimulator.h"
 #include "ui/curves/BtnRightDlg.h"
 #include "ui/curves/CurveDataViewForm.h"
+#include "ui/curves/CurveViewForm.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class CurveDataWindow : public uitest::ProgramOverSimulator {
     return dynamic_cast<TCurveService&>(Devices().GetDevice("BOX1").GetService(TCurveService::kServiceName));
   }
   const TCurveManager& Manager() { return *Form().Services().Find<TCurveManager>(); }
-  static TCurveDataViewForm* Window() {
+  static TCurveDataViewForm* DataWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (auto* form = dynamic_cast<TCurveDataViewForm*>(widget); form != nullptr && form->isVisible()) return form;
     return nullptr;
@@ -88,11 +89,18 @@ class CurveDataWindow : public uitest::ProgramOverSimulator {
 
 TEST_F(CurveDataWindow, ShowsEditsAndImportsTheValuesOfAManualCurve) {
   AddCurve();
-  Manager().DataWindows().Show(Service(), *curve);
+  // Opened as the engineer opens it: "Edit Curve Values" of the curve's view.
+  QTreeWidgetItem* node = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (node = OpenNode("Axis X on COM1", {"Curves", "Cam"})) != nullptr; }, 3000));
+  Window()->Tree().setCurrentItem(node);
+  ASSERT_TRUE(WaitUntil([&] { return ShownForm<TCurveViewForm>() != nullptr; }, 5000));
+  QAction& edit = ShownForm<TCurveViewForm>()->EditAction();
+  ASSERT_TRUE(WaitUntil([&] { return edit.isEnabled(); }, 3000)) << "a manual curve";
+  edit.trigger();
+  ASSERT_TRUE(WaitUntil([&] { return DataWindow() != nullptr; }, 3000));
   Manager().DataWindows().Show(Service(), *curve);
   EXPECT_EQ(Manager().DataWindows().Count(), 1) << "one window per curve";
-  ASSERT_TRUE(WaitUntil([&] { return Window() != nullptr; }, 3000));
-  TCurveDataViewForm& window = *Window();
+  TCurveDataViewForm& window = *DataWindow();
   EXPECT_EQ(window.windowTitle(), "Cam");
   QAbstractItemModel& table = *window.Table().model();
   EXPECT_EQ(table.headerData(0, Qt::Horizontal).toString(), "Nbr");
