@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
 
   TProgramRegistry registry(storage);
   const TSLRef<TSLDictionary> tree = Registry();
-  for (int i = 0; i < tree->GetCount(); ++i) registry.Root()->SetObjWithName(tree->GetNameAtIndex(i), tree->GetObjAtIndex(i));
+  for (int i = 0; i < tree->GetCount(); ++i)
+    registry.Root()->SetObjWithName(tree->GetNameAtIndex(i), tree->GetObjAtIndex(i));
   TDeviceManager devices(registry, scheduler);
   {
     TCurveService service(devices.CreateDevice("Box1", "Bench"), nullptr, manager, storage);

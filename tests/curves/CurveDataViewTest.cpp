@@ -287,7 +287,9 @@ TEST_F(CurveData, TheNumberDialogPutsAValueOutOfRangeBackToTheLimit) {
 // A window that records what the list does with it.
 struct FakeForm : ICurveDataViewForm {
   explicit FakeForm(std::vector<std::string>& log) : log(log) {}
-  void Show(TCurveDataViewModel* model) override { log.push_back(model != nullptr ? "show " + model->Caption() : "unbind"); }
+  void Show(TCurveDataViewModel* model) override {
+    log.push_back(model != nullptr ? "show " + model->Caption() : "unbind");
+  }
   void Raise() override { log.push_back("raise"); }
   void Release() override {
     log.push_back("release");

@@ -220,8 +220,8 @@ std::optional<int> TCurveDataViewForm::AskNumber(TBtnRightDlgModel& number) {
 std::optional<std::string> TCurveDataViewForm::AskImportFile(const std::string& title, const std::string& filter,
                                                              const std::string& extension) {
   if (AnswerImportFile) return AnswerImportFile();
-  return InDialog<std::string>(
-      [&] { return AskFileWithDialog(this, TQtFileDialogSetup{false, ToQt(filter), ToQt(extension), ToQt(title), {}}); });
+  const TQtFileDialogSetup setup{false, ToQt(filter), ToQt(extension), ToQt(title), {}};
+  return InDialog<std::string>([&] { return AskFileWithDialog(this, setup); });
 }
 
 void InstallQtCurveDataViews() {
