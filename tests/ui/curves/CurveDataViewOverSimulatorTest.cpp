@@ -207,6 +207,14 @@ TEST_F(CurveDataWindow, ShowsEditsAndImportsTheValuesOfAManualCurve) {
 
   window.close();
   ASSERT_TRUE(WaitUntil([&] { return Manager().DataWindows().Count() == 0; }, 3000)) << "a closed window goes";
+
+  // A window open at the logout goes with the device's curves.
+  Manager().DataWindows().Show(Service(), *curve);
+  ASSERT_TRUE(WaitUntil([&] { return DataWindow() != nullptr; }, 3000));
+  ASSERT_TRUE(LogoutFromWindow("Axis X on COM1"));
+  ASSERT_TRUE(WaitUntil([&] { return !Devices().HasDevice("BOX1"); }, 5000));
+  EXPECT_EQ(Manager().DataWindows().Count(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return DataWindow() == nullptr; }, 3000));
 }
 
 }  // namespace
