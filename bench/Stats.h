@@ -1,7 +1,9 @@
 #pragma once
 // Order statistics and the verdict word shared by the latency benchmarks.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace bench {
@@ -26,5 +28,16 @@ inline Summary Summarize(std::vector<double>& samples) {
 }
 
 inline const char* Verdict(bool met) { return met ? "ok" : "MISSED"; }
+
+// The milliseconds each of runs calls of work took.
+inline std::vector<double> TimeRuns(int runs, const std::function<void()>& work) {
+  std::vector<double> ms;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  return ms;
+}
 
 }  // namespace bench

@@ -1,7 +1,6 @@
 // Computing curves, each as the user waits for it after "Finish": every
 // wizard making 2,024 setpoints (goal under 1 ms) and a join of three such
 // curves to 4,096 setpoints (goal under 5 ms).
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,12 +18,7 @@ namespace {
 constexpr int kRuns = 200;
 
 void Measure(const std::string& what, double goalMs, const std::function<void()>& work) {
-  std::vector<double> ms;
-  for (int run = 0; run < kRuns; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
+  std::vector<double> ms = bench::TimeRuns(kRuns, work);
   const bench::Summary s = bench::Summarize(ms);
   std::printf("%-36s median %7.3f p99 %7.3f worst %7.3f ms | goal < %.0f ms: %s\n", what.c_str(), s.median, s.p99,
               s.max, goalMs, bench::Verdict(s.p99 < goalMs));

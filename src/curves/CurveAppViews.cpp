@@ -3,7 +3,9 @@
 #include "app/model/EntryManager.h"
 #include "app/model/ModelItem.h"
 #include "curves/Curve.h"
+#include "curves/CurveDataWindows.h"
 #include "curves/CurveListViewModel.h"
+#include "curves/CurveManager.h"
 #include "curves/CurveService.h"
 #include "curves/CurveViewModel.h"
 #include "curves/ObjCntManager.h"
@@ -56,6 +58,12 @@ std::unique_ptr<TApplicationView> TCurveViewFactory::CreateView() {
         TCurveService* service =
             item != nullptr && item->Parent() != nullptr ? item->Parent()->Data().As<TCurveService>() : nullptr;
         if (curve == nullptr || service == nullptr) return nullptr;
-        return std::make_unique<TCurveViewModel>(*service, *curve, manager.Units());
+        auto model = std::make_unique<TCurveViewModel>(*service, *curve, manager.Units());
+        // "Edit Curve Values": the curve's one data window, kept by the
+        // curve manager.
+        model->OnEditValues = [](TCurveService& shown, TCurve& edited) {
+          shown.Manager().DataWindows().Show(shown, edited);
+        };
+        return model;
       });
 }

@@ -1,6 +1,7 @@
 #include "curves/CurveManager.h"
 
 #include "curves/Curve.h"
+#include "curves/CurveDataWindows.h"
 #include "platform/AsciiText.h"
 #include "runtime/Exception.h"
 #include "script/SLArray.h"
@@ -26,7 +27,10 @@ TSLRef<TSLStorageObject> ReadStored(TStorageManager& storage, std::string_view n
 }  // namespace
 
 TCurveManager::TCurveManager(TStorageManager& storage, std::function<void(const std::string&)> errorSink)
-    : storage_(storage), errorSink_(std::move(errorSink)), actualVersion_(TCurve::kNewVersion) {}
+    : storage_(storage),
+      errorSink_(std::move(errorSink)),
+      actualVersion_(TCurve::kNewVersion),
+      dataWindows_(std::make_unique<TCurveDataWindows>(*this)) {}
 
 TCurveManager::~TCurveManager() = default;
 
@@ -100,3 +104,4 @@ int TCurveManager::IndexOfCurveType(std::string_view name) const {
     if (platform::AsciiEquals(curveTypes_[i].Name, name)) return static_cast<int>(i);
   return -1;
 }
+

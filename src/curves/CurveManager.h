@@ -11,6 +11,7 @@
 
 #include "curves/CurveWizard.h"
 
+class TCurveDataWindows;
 class TStorageManager;
 
 // Unit names of the setpoints ("Name"), their first and second derivative,
@@ -57,10 +58,15 @@ class TCurveManager {
   // The version a restored curve must have.
   int ActualVersion() const { return actualVersion_; }
 
+  // The open curve data windows, one per curve. Whoever holds the manager
+  // (a const one, as the curve service hands it out) may open them.
+  TCurveDataWindows& DataWindows() const { return *dataWindows_; }
+
  private:
   TStorageManager& storage_;
   std::function<void(const std::string&)> errorSink_;
   std::vector<std::unique_ptr<TCurveWizard>> wizards_;
   std::vector<TCurveType> curveTypes_;
   int actualVersion_;
+  std::unique_ptr<TCurveDataWindows> dataWindows_;
 };

@@ -6,6 +6,7 @@
 #include "app/model/ModelItem.h"
 #include "app/model/ModelManager.h"
 #include "curves/CurveDataInterface.h"
+#include "curves/CurveDataWindows.h"
 #include "curves/CurveManager.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -39,6 +40,8 @@ TCurveService::TCurveService(TDevice& device, TSLDictionary* config, const TCurv
 }
 
 TCurveService::~TCurveService() {
+  // Their clients leave the provider while it is still there.
+  manager_.DataWindows().CloseAll(*this);
   provider_.OnUpdate = nullptr;
   task_.reset();
   if (script_ && script_->IsRunning()) {

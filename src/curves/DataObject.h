@@ -5,6 +5,7 @@
 // record says what it is ("Type", "Version", "Name"), the data record holds
 // its content. Its module tree item shows whether it has unsaved changes.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TModelItem;
@@ -40,6 +41,10 @@ class TEloDataObject {
   void SetModelItem(TModelItem* item);
   TModelItem* ModelItem() const { return item_; }
 
+  // Expires when the object goes: a window that shows the object outside
+  // its list (a curve's data window) checks it before touching the object.
+  std::weak_ptr<const void> Lifetime() const { return lifetime_; }
+
  protected:
   explicit TEloDataObject(int version) : version_(version) {}
   void SetVersion(int version) { version_ = version; }
@@ -50,4 +55,5 @@ class TEloDataObject {
   bool modified_ = false;
   bool changed_ = false;
   TModelItem* item_ = nullptr;
+  std::shared_ptr<const char> lifetime_ = std::make_shared<const char>('\0');
 };

@@ -18,10 +18,11 @@ inline QAction* AddListAction(QWidget& list, QToolBar& tools, const QString& tex
   return action;
 }
 
-// Triggers the list's action bound to the pressed key; false when none is.
-// A disabled action ignores its key, which the list does not get either.
+// Triggers the list's action bound to the pressed key with its modifiers
+// (Ctrl+A is not A; the keypad's Enter is Enter); false when none is. A
+// disabled action ignores its key, which the list does not get either.
 inline bool TriggerListKey(QWidget& list, const QKeyEvent& event) {
-  const QKeySequence pressed(event.key());
+  const QKeySequence pressed(QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
   for (QAction* action : list.actions()) {
     if (!action->shortcuts().contains(pressed)) continue;
     action->trigger();

@@ -2,6 +2,7 @@
 
 #include "app/ports/UiPorts.h"
 #include "curves/Curve.h"
+#include "curves/CurveDataWindows.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
 #include "curves/DataService.h"
@@ -29,6 +30,7 @@ void TCurveSubsystem::Install(TProgramContext& program) {
   manager_->RegisterStandardWizards();
   manager_->LoadCurveTypes();
   manager_->LoadCurveInfo();
+  manager_->DataWindows().SetUnitManager(program.services.Find<TUnitManager>());
   Provide(program, manager_.get());
 
   TDeviceManager& devices = program.services.Need<TDeviceManager>(Name(), "device manager");

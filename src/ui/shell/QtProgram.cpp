@@ -8,6 +8,7 @@
 
 #include "app/HeadlessUi.h"
 #include "platform/TerminationSignals.h"
+#include "ui/curves/CurveDataViewForm.h"
 #include "ui/curves/CurveListViewForm.h"
 #include "ui/curves/CurveViewForm.h"
 #include "ui/curves/ProfileEditForm.h"
@@ -56,15 +57,58 @@ TQtProgram::TQtProgram(const std::vector<std::string>& args, const std::string& 
   form_.SetLoginDialog(&loginDialog_);
 }
 
+namespace {
+
+// Every kind of window the program has gets its forms from here; Run and
+// Start install the same, so a test of the windowed program sees what the
+// engineer sees.
+void InstallQtWindows() {
+  InstallQtScriptDialogs();
+  InstallQtScriptForms();
+  InstallQtLogMemo();
+  InstallQtParameterViews();
+  InstallQtVariableDirViews();
+  InstallQtVariableViews();
+  InstallQtOsciItemsViews();
+  InstallQtOsciGraphViews();
+  InstallQtCurveListViews();
+  InstallQtCurveViews();
+  InstallQtCurveDataViews();
+  InstallQtProfileManagerViews();
+  InstallQtProfileEditViews();
+  InstallQtLoaderDialogs();
+  InstallQtMessagesViews();
+  InstallQtScriptPrinter();
+}
+
+void RemoveQtWindows() {
+  RemoveQtScriptPrinter();
+  RemoveQtMessagesViews();
+  RemoveQtLoaderDialogs();
+  RemoveQtProfileEditViews();
+  RemoveQtProfileManagerViews();
+  RemoveQtCurveDataViews();
+  RemoveQtCurveViews();
+  RemoveQtCurveListViews();
+  RemoveQtOsciGraphViews();
+  RemoveQtOsciItemsViews();
+  RemoveQtVariableViews();
+  RemoveQtVariableDirViews();
+  RemoveQtParameterViews();
+  RemoveQtLogMemo();
+  RemoveQtScriptForms();
+  RemoveQtScriptDialogs();
+}
+
+}  // namespace
+
 TQtProgram::~TQtProgram() {
   if (started_) {
     // Started without Run: the shutdown Run would have done, the runtime's
     // process-wide threads excepted (their owner stops them).
     form_.StopWorkerThreads();
     form_.FormDestroy();
-    RemoveQtLogMemo();
-    RemoveQtScriptForms();
-    RemoveQtScriptDialogs();
+    RemoveQtWindows();
   }
   shell_.CloseAll();
 }
@@ -88,61 +132,18 @@ TProgramHooks TQtProgram::Hooks() {
   return hooks;
 }
 
+
 int TQtProgram::Run() {
-  InstallQtScriptDialogs();
-  InstallQtScriptForms();
-  InstallQtLogMemo();
-  InstallQtParameterViews();
-  InstallQtVariableDirViews();
-  InstallQtVariableViews();
-  InstallQtOsciItemsViews();
-  InstallQtOsciGraphViews();
-  InstallQtCurveListViews();
-  InstallQtCurveViews();
-  InstallQtProfileManagerViews();
-  InstallQtProfileEditViews();
-  InstallQtLoaderDialogs();
-  InstallQtMessagesViews();
-  InstallQtScriptPrinter();
+  InstallQtWindows();
   const int status = RunProgram(form_, loop_, notifier_, Hooks());
-  RemoveQtScriptPrinter();
-  RemoveQtMessagesViews();
-  RemoveQtLoaderDialogs();
-  RemoveQtProfileEditViews();
-  RemoveQtProfileManagerViews();
-  RemoveQtCurveViews();
-  RemoveQtCurveListViews();
-  RemoveQtOsciGraphViews();
-  RemoveQtOsciItemsViews();
-  RemoveQtVariableViews();
-  RemoveQtVariableDirViews();
-  RemoveQtParameterViews();
-  RemoveQtLogMemo();
-  RemoveQtScriptForms();
-  RemoveQtScriptDialogs();
+  RemoveQtWindows();
   shell_.CloseAll();
   return status;
 }
 
 void TQtProgram::Start() {
   started_ = true;
-  // The same script windows as under Run: a test of the windowed program
-  // must see what the engineer sees.
-  InstallQtScriptDialogs();
-  InstallQtScriptForms();
-  InstallQtLogMemo();
-  InstallQtParameterViews();
-  InstallQtVariableDirViews();
-  InstallQtVariableViews();
-  InstallQtOsciItemsViews();
-  InstallQtOsciGraphViews();
-  InstallQtCurveListViews();
-  InstallQtCurveViews();
-  InstallQtProfileManagerViews();
-  InstallQtProfileEditViews();
-  InstallQtLoaderDialogs();
-  InstallQtMessagesViews();
-  InstallQtScriptPrinter();
+  InstallQtWindows();
   form_.FormCreate();
   Hooks().created(form_);
 }
