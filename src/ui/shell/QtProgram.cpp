@@ -46,19 +46,6 @@ class TDebugTee final : public IDebugSink {
   TStderrDebugSink stderr_;
 };
 
-}  // namespace
-
-TQtProgram::TQtProgram(const std::vector<std::string>& args, const std::string& executablePath,
-                       platform::TerminationSignals* termination)
-    : loop_(termination, [this] { form_.CloseMainForm(); }),
-      form_({loop_, notifier_, shell_, logWindows_, &clipboard_}, args, executablePath),
-      loginDialog_(form_.LoginModel()) {
-  shell_.SetMainForm(form_);
-  form_.SetLoginDialog(&loginDialog_);
-}
-
-namespace {
-
 // Every kind of window the program has gets its forms from here; Run and
 // Start install the same, so a test of the windowed program sees what the
 // engineer sees.
@@ -100,7 +87,17 @@ void RemoveQtWindows() {
   RemoveQtScriptDialogs();
 }
 
+
 }  // namespace
+
+TQtProgram::TQtProgram(const std::vector<std::string>& args, const std::string& executablePath,
+                       platform::TerminationSignals* termination)
+    : loop_(termination, [this] { form_.CloseMainForm(); }),
+      form_({loop_, notifier_, shell_, logWindows_, &clipboard_}, args, executablePath),
+      loginDialog_(form_.LoginModel()) {
+  shell_.SetMainForm(form_);
+  form_.SetLoginDialog(&loginDialog_);
+}
 
 TQtProgram::~TQtProgram() {
   if (started_) {
