@@ -133,6 +133,8 @@ void TCurveListViewModel::Execute(TCurveListAction action, bool ctrl) {
   }
   if (pending_ != paNone) return;
   targets_ = SelectedCurves();
+  targetsAlive_.clear();
+  for (const TCurve* curve : targets_) targetsAlive_.push_back(curve->Lifetime());
   pending_ = action == TCurveListAction::NewCurve         ? paCreate
              : action == TCurveListAction::EditProperties ? paEdit
              : action == TCurveListAction::JoinCurves     ? paJoin
@@ -149,11 +151,7 @@ void TCurveListViewModel::Serve() {
   serving_ = true;
   const std::weak_ptr<TCurveListViewModel*> alive = self_;
   // A curve removed since the request is left out.
-  std::erase_if(targets_, [this](TCurve* curve) {
-    for (int i = 0; i < service_.CurveCount(); ++i)
-      if (service_.Curve(i) == curve) return false;
-    return true;
-  });
+  DropGoneTargets();
   try {
     switch (pending_) {
       case paCreate:
@@ -178,8 +176,20 @@ void TCurveListViewModel::Serve() {
   serving_ = false;
   pending_ = paNone;
   targets_.clear();
+  targetsAlive_.clear();
   client_.Release();
   Changed();
+}
+
+size_t TCurveListViewModel::DropGoneTargets() {
+  size_t dropped = 0;
+  for (size_t i = targets_.size(); i-- > 0;) {
+    if (!targetsAlive_[i].expired()) continue;
+    targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(i));
+    targetsAlive_.erase(targetsAlive_.begin() + static_cast<std::ptrdiff_t>(i));
+    ++dropped;
+  }
+  return dropped;
 }
 
 void TCurveListViewModel::Create() {
@@ -218,8 +228,7 @@ void TCurveListViewModel::Join() {
              : std::nullopt;
   if (alive.expired() || !length) return;
   // The dialogs ran the event loop: the curves must still be there.
-  for (const TCurve* curve : targets_)
-    if (service_.IndexOf(*curve) < 0) return Error("A curve of the join was removed meanwhile: nothing was joined.");
+  if (DropGoneTargets() > 0) return Error("A curve of the join was removed meanwhile: nothing was joined.");
   std::unique_ptr<TCurve> curve = join.Join(service_.Manager(), *length);
   TProviderUpdate lock(service_.Provider());
   service_.InsertCurve(std::min(static_cast<int>(joined), service_.CurveCount()), std::move(curve));
@@ -229,4 +238,5 @@ void TCurveListViewModel::Delete() {
   TProviderUpdate lock(service_.Provider());
   for (TCurve* curve : targets_)
     if (const int index = service_.IndexOf(*curve); index >= 0) service_.RemoveCurve(index);
+  targetsAlive_.clear();
 }

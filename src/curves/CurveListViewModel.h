@@ -77,6 +77,8 @@ class TCurveListViewModel {
  private:
   std::vector<TCurve*> SelectedCurves() const;
   void Serve();
+  // Forgets the targets freed since the request; how many.
+  size_t DropGoneTargets();
   void Create();
   void Edit();
   void Join();
@@ -97,6 +99,7 @@ class TCurveListViewModel {
   std::vector<const TCurve*> selectedCurves_;
   uint8_t pending_ = paNone;
   std::vector<TCurve*> targets_;  // the curves the pending action is for
+  std::vector<std::weak_ptr<const void>> targetsAlive_;
   bool serving_ = false;          // a dialog runs inside the turn
   // Dialogs run the event loop: the model may go meanwhile.
   std::shared_ptr<TCurveListViewModel*> self_ = std::make_shared<TCurveListViewModel*>(this);

@@ -21,7 +21,7 @@ TAxisFit FitAxis(double min, double max, int k) {
 }
 
 TCurveViewModel::TCurveViewModel(TCurveService& service, TCurve& curve, TCurveUnits units)
-    : service_(service), curve_(&curve), units_(std::move(units)) {
+    : service_(service), curve_(&curve), alive_(curve.Lifetime()), units_(std::move(units)) {
   control_.SetCaptionX("Time [ms]");
   control_.SetDivValueX(6);
   control_.SetDivValueY1(4);
@@ -60,11 +60,7 @@ TCurveViewModel::~TCurveViewModel() {
   control_.SetGraphObject(1, nullptr);
 }
 
-TCurve* TCurveViewModel::Curve() const {
-  for (int i = 0; i < service_.CurveCount(); ++i)
-    if (service_.Curve(i) == curve_) return service_.Curve(i);
-  return nullptr;
-}
+TCurve* TCurveViewModel::Curve() const { return alive_.expired() ? nullptr : curve_; }
 
 bool TCurveViewModel::CanEditValues() const {
   const TCurve* shown = Curve();

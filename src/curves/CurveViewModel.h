@@ -6,6 +6,7 @@
 // comes next. The view refreshes when it opens and whenever the curve
 // service's provider tells of a change to this curve.
 #include <functional>
+#include <memory>
 
 #include "app/print/GraphControl.h"
 #include "app/print/GraphObject.h"
@@ -51,7 +52,8 @@ class TCurveViewModel {
   void Refresh();
 
   TCurveService& service_;
-  const TCurve* curve_;  // only compared until Curve() finds it in the service
+  TCurve* curve_;
+  std::weak_ptr<const void> alive_;  // the curve's lifetime
   TCurveUnits units_;
   TGraphControl control_;
   TGraphObject graph_;

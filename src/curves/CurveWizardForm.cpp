@@ -19,6 +19,7 @@ TCurveWizardForm::TCurveWizardForm(TCurveService& service, TCurveUnits units)
 TCurveWizardForm::TCurveWizardForm(TCurveService& service, TCurveUnits units, TCurve& curve)
     : TCurveWizardForm(service, std::move(units)) {
   edited_ = &curve;
+  editedAlive_ = curve.Lifetime();
   const TCurveManager& manager = units_.Manager();
   const TSLDictionary& info = curve.WizardInfo();
   const std::string type = info.NameExists("Type") ? info.GetStringWithName("Type") : "Manual";
@@ -116,7 +117,7 @@ void TCurveWizardForm::Apply(TCurve& curve) const {
 
 std::string TCurveWizardForm::Finish() {
   try {
-    if (edited_ != nullptr && service_.IndexOf(*edited_) < 0) return "The curve no longer exists.";
+    if (edited_ != nullptr && editedAlive_.expired()) return "The curve no longer exists.";
     // Tried on a curve of its own first: the real one changes only when
     // every value is taken.
     auto curve = std::make_unique<TCurve>(units_.Manager());

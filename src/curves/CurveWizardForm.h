@@ -7,6 +7,7 @@
 // the length page. Finish converts to base units, computes the setpoints
 // and only then appends the new curve or changes the edited one: a refused
 // value leaves every curve as it was.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ class TCurveWizardForm {
   TCurveService& service_;
   TCurveUnits units_;
   TCurve* edited_ = nullptr;
+  std::weak_ptr<const void> editedAlive_;
   int wizard_ = 0;
   int curveType_ = 0;
 };

@@ -2,6 +2,7 @@
 // the user's abort, misbehaving clients. Each ends the turn with a log line
 // and the dialog's "Close", and the loader takes the next load.
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "loader/BlockLoaderPlugin.h"
@@ -53,6 +54,34 @@ TEST_F(LoaderFaults, BadFilesEndWithFormatErrorNamingTheLine) {
   // The file without an end record had gathered one record: an abort drops
   // it instead of sending it.
   EXPECT_EQ(Peek(0x030100, 2), "FFFF");
+  LoadsAgain();
+}
+
+// The demo reads HEX as strictly as it was made to: files as the toolchain
+// writes them end with the program's start address (type 3, or 5 from an
+// ELF file), which the firmware download takes and this reader refuses.
+// Both files lie below 64 KiB (free RAM), so that no address record of
+// type 2 comes first.
+TEST_F(LoaderFaults, ToolchainHexFilesAreRefusedByTheStrictReader) {
+  const std::string dir = sim.Dir();
+  auto tool = [&](const std::string& command) { return std::system(("cd '" + dir + "' && " + command).c_str()); };
+  std::string image;
+  for (int i = 0; i < 300; ++i) image += static_cast<char>(i * 7 + 3);
+  WriteFile("image.bin", image);
+  ASSERT_EQ(tool(DV_OBJCOPY " -I binary -O ihex --change-addresses 0x8000 image.bin image.h86"), 0);
+  WriteFile("program.c", "const unsigned char table[300] = {1, 2, 3};\nvoid _start(void) {}\n");
+  ASSERT_EQ(tool(DV_COMPILER " -x c -Os -nostdlib -static -Wl,-Ttext=0x8000 -Wl,--section-start=.rodata=0x8200 "
+                             "program.c -o program.elf"),
+            0);
+  // Its table only: the one-byte code would be an odd block on this drive.
+  ASSERT_EQ(tool(DV_OBJCOPY " -O ihex -j .rodata --set-start 0x10030000 program.elf program.h86"), 0);
+  for (const auto& [file, type] : {std::pair{"image.h86", "record type 3"}, {"program.h86", "record type 5"}}) {
+    ASSERT_TRUE(Load(dir + "/" + file)) << file;
+    EndedWithClose();
+    ASSERT_GE(Log().size(), 2u) << file << ": " << ::testing::PrintToString(Log());
+    EXPECT_EQ(Log().back(), TLoaderDemo::kFormatError) << file;
+    EXPECT_NE(Log()[Log().size() - 2].find(type), std::string::npos) << file << ": " << Log()[Log().size() - 2];
+  }
   LoadsAgain();
 }
 

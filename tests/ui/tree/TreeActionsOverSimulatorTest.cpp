@@ -283,7 +283,7 @@ TEST_F(TreeActions, SaveAndOpenThroughTheSelectionDialog) {
   curves.Values = {"cam 1"};
   // Stand-ins whose items the test can see, in place of the drive's own parameter sets.
   Modules().UnregisterDataInterface(*Modules().FindInterface("Parameters"));
-  for (const char* own : {"Variables", "Oscilloscope", "Curves", "Objects"})
+  for (const char* own : {"Variables", "Oscilloscope", "NewCurve", "Curve"})  // their types
     Modules().UnregisterDataInterface(*Modules().FindInterface(own));
   Modules().RegisterDataInterface(parameters);
   Modules().RegisterDataInterface(curves);
