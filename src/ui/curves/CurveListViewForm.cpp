@@ -1,17 +1,14 @@
 #include "ui/curves/CurveListViewForm.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include "curves/CurveWizardForm.h"
 #include "ui/ListActions.h"
+#include "ui/ListPanel.h"
 #include "ui/QtMessageBox.h"
 #include "ui/QtText.h"
 #include "ui/curves/CurveWizardDialog.h"
@@ -27,13 +24,7 @@ TCurveListViewForm::TCurveListViewForm()
       panelControl_(*panel_),
       statusControl_(*status_) {
   hide();
-  auto* layout = new QVBoxLayout(panel_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tools_);
-  layout->addWidget(list_, 1);
-  auto* bar = new QHBoxLayout(status_);
-  bar->setContentsMargins(2, 0, 2, 0);
-  bar->addWidget(count_, 1);
+  LayOutListPanel(*panel_, *tools_, *list_, *status_, *count_);
 
   QStringList headers;
   for (const TCurveListColumn& column : TCurveListViewModel::kColumns) headers << column.Caption;
@@ -44,7 +35,10 @@ TCurveListViewForm::TCurveListViewForm()
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->installEventFilter(this);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  RouteListKeys(*list_);
+  connect(list_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { popup_->popup(list_->viewport()->mapToGlobal(at)); });
 
   using A = TCurveListAction;
   MakeAction(A::NewCurve, QStringLiteral("Curv&e"), QStringLiteral("New Curve"), {});
@@ -94,17 +88,6 @@ QAction* TCurveListViewForm::MakeAction(TCurveListAction action, const QString& 
   });
   actions_[static_cast<size_t>(action)] = qaction;
   return qaction;
-}
-
-bool TCurveListViewForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && event->type() == QEvent::KeyPress &&
-      TriggerListKey(*list_, *static_cast<QKeyEvent*>(event)))
-    return true;
-  if (watched == list_ && event->type() == QEvent::ContextMenu) {
-    popup_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void TCurveListViewForm::Show(TCurveListViewModel* model) {

@@ -41,9 +41,6 @@ class TCurveListViewForm final : public QWidget, public ICurveListViewForm {
   QMenu& Popup() { return *popup_; }
   QWidget& PanelWidget() { return *panel_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   QAction* MakeAction(TCurveListAction action, const QString& text, const QString& hint,
                       const QList<QKeySequence>& keys);
