@@ -419,7 +419,7 @@ void TMainForm::StartStep() {
       break;
     case smClient:
       DebugInfo("Started as CLIENT");
-      program_.talkServerDomain = 22;
+      program_.talkServerDomain = TRemoteMessaging::kClientDomain;
       Manager<TRemoteMessaging>("remote messaging")
           .StartClient(program_.args.size() > 1 ? program_.args[1] : std::string());
       FillLoginDialog();

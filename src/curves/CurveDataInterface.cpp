@@ -1,7 +1,5 @@
 #include "curves/CurveDataInterface.h"
 
-#include <stdexcept>
-
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
@@ -10,21 +8,15 @@
 #include "runtime/Exception.h"
 #include "script/SLDictionary.h"
 
-TCurveDataInterface::TCurveDataInterface(TCurveService& service) : service_(service) { Name = "Curves"; }
-
-std::string TCurveDataInterface::TypeName(int index) {
-  if (index != 0) throw std::out_of_range("index out of bounds");
-  return TCurve::kTypeName;
+// Items are typed as curves are, but the interface is called by its group.
+TCurveDataInterface::TCurveDataInterface(TCurveService& service)
+    : TTypedDataInterface(TCurve::kTypeName, service.Manager().ActualVersion(), "Curves"), service_(service) {
+  Name = "Curves";
 }
 
 int TCurveDataInterface::ItemCount() { return service_.CurveCount(); }
 
-void TCurveDataInterface::FillItem(int, TDataItem& item) {
-  item.SetType(TCurve::kTypeName);
-  item.SetVersion(service_.Manager().ActualVersion());
-  item.SetName("Curve");
-  item.SetPath("Curves");
-}
+void TCurveDataInterface::FillItem(int, TDataItem& item) { Describe(item, "Curve"); }
 
 void TCurveDataInterface::Execute(TExecuteControl& control) {
   control.KeepExecuting = false;

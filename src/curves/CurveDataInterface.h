@@ -7,13 +7,11 @@
 
 class TCurveService;
 
-class TCurveDataInterface : public TDataInterface {
+class TCurveDataInterface : public TTypedDataInterface {
  public:
   explicit TCurveDataInterface(TCurveService& service);
   const char* ClassName() const override { return "TCurveDataInterface"; }
 
-  int TypeCount() override { return 1; }
-  std::string TypeName(int index) override;
   int ItemCount() override;
   void Execute(TExecuteControl& control) override;
   void FillItem(int index, TDataItem& item) override;

@@ -194,16 +194,16 @@ size_t TCurveListViewModel::DropGoneTargets() {
 
 void TCurveListViewModel::Create() {
   TCurveWizardForm form(service_, units_);
-  const std::weak_ptr<TCurveListViewModel*> alive = self_;
-  const auto show = ShowWizard;
-  if (!show || !show(form) || alive.expired()) return;
-  TProviderUpdate lock(service_.Provider());
-  if (const std::string refused = form.Finish(); !refused.empty()) Error(refused);
+  RunWizard(form);
 }
 
 void TCurveListViewModel::Edit() {
   if (targets_.size() != 1) return;
   TCurveWizardForm form(service_, units_, *targets_.front());
+  RunWizard(form);
+}
+
+void TCurveListViewModel::RunWizard(TCurveWizardForm& form) {
   const std::weak_ptr<TCurveListViewModel*> alive = self_;
   const auto show = ShowWizard;
   if (!show || !show(form) || alive.expired()) return;

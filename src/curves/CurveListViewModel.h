@@ -81,6 +81,8 @@ class TCurveListViewModel {
   size_t DropGoneTargets();
   void Create();
   void Edit();
+  // Shows the form and, when it was finished, lets it make its curve.
+  void RunWizard(TCurveWizardForm& form);
   void Join();
   void Delete();
   void Changed();

@@ -20,8 +20,6 @@ class TBlockLoaderPlugin : public TLoaderPlugin {
   void PutData(uint32_t address, void* data, bool last, uint32_t length) override;
 
   virtual bool IsReader() const = 0;
-  uint32_t CurrentAddress() const { return address_; }
-  uint32_t Buffered() const { return buffered_; }
 
  protected:
   virtual void BeginBlock(uint32_t address) = 0;

@@ -103,5 +103,4 @@ void TLoaderDemo::Released(TLoaderClient& client, bool failed) {
   const bool loaded = finished_ && !failed;
   if (loaded) client.AddLogText(kLoaded);
   outcome_ = loaded ? loLoaded : loFailed;
-  if (OnLoadEnded) OnLoadEnded(*this);
 }

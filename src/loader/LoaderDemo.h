@@ -44,8 +44,6 @@ class TLoaderDemo {
   uint32_t Records() const { return records_; }
 
   std::function<void()> OnBeep;
-  // Told at the end of every load.
-  std::function<void(TLoaderDemo&)> OnLoadEnded;
 
   TLoaderClient& Client() { return client_; }
 

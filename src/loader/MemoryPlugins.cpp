@@ -42,9 +42,20 @@ void TMemoryReaderPlugin::Flush() {
 void TMemoryReaderPlugin::Read(TBlockReader& reader) {
   if (reader.Error == 0) {
     reader.Reset();
+    uint32_t copied = 0;
     for (const TDestination& d : destinations_) {
       const std::string bytes = reader.ReadData(d.length);
-      std::memcpy(d.pointer, bytes.data(), d.length);
+      std::memcpy(d.pointer, bytes.data(), bytes.size());
+      copied += static_cast<uint32_t>(bytes.size());
+      // A short answer is no success: the client's buffer is not filled.
+      if (bytes.size() != d.length) {
+        destinations_.clear();
+        busy_ = false;
+        SetError("the drive answered " + std::to_string(copied) + " of " + std::to_string(blockLength_) +
+                 " bytes of the block");
+        Close(true);
+        return;
+      }
     }
   }
   destinations_.clear();

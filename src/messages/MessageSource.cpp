@@ -23,10 +23,10 @@ std::vector<TMessageChoice> Choices(const TSLDictionary* definition, const char*
 TMessageSource::TMessageSource(const TSLDictionary& entry)
     : Name(devconfig::Text(&entry, "Name")),
       Caption(devconfig::Text(&entry, "Caption")),
-      SourceID(devconfig::Integer(&entry, "SourceID")),
-      array_(devconfig::Entry<TSLArray>(&entry, "MsgArr")) {
-  if (!array_) return;
-  for (TSLObject* object : array_->Entries()) {
+      SourceID(devconfig::Integer(&entry, "SourceID")) {
+  const auto* array = devconfig::Entry<TSLArray>(&entry, "MsgArr");
+  if (array == nullptr) return;
+  for (TSLObject* object : array->Entries()) {
     const auto* definition = dynamic_cast<const TSLDictionary*>(object);
     TMessageDefinition d;
     d.Type = devconfig::Integer(definition, "MSGType");

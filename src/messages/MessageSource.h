@@ -36,10 +36,7 @@ class TMessageSource {
   // Raises "TMessageSource.Messages: Index out of bound." outside the range.
   const TMessageDefinition& Definition(int index) const;
   const std::vector<TMessageDefinition>& Definitions() const { return definitions_; }
-  // The module's own array, kept as it came.
-  TSLArray* DefinitionArray() const { return array_.get(); }
 
  private:
-  TSLRef<TSLArray> array_;
   std::vector<TMessageDefinition> definitions_;
 };

@@ -179,8 +179,7 @@ void TMessagesService::Step(TMxTask& task) {
           break;
       }
     } catch (const std::exception& e) {
-      DebugWarning(std::string("messages service: read ended: ") + e.what());
-      EndRead();
+      AbandonRead(e.what());
     }
   }
   task.WaitFor(signal_, kMxInfinite);
@@ -209,8 +208,7 @@ void TMessagesService::QueryDone() {
     if (result != 0) throw Exception("Actor Result = " + std::to_string(result));
     TakeReply(pattern_->Get(actor));
   } catch (const std::exception& e) {
-    DebugWarning(std::string("messages service: read ended: ") + e.what());
-    EndRead();
+    AbandonRead(e.what());
   }
 }
 
@@ -289,10 +287,14 @@ void TMessagesService::StartReader() {
   reader_->Start();
 }
 
+void TMessagesService::AbandonRead(const std::string& why) {
+  DebugWarning("messages service: read ended: " + why);
+  EndRead();
+}
+
 void TMessagesService::ReaderEnded(TScriptTaskInterface& task) {
   if (task.Failed) {
-    DebugWarning("messages service: read ended: " + task.GetErrorMessage());
-    EndRead();
+    AbandonRead(task.GetErrorMessage());
     return;
   }
   if (readState_ != 4) return;
@@ -302,8 +304,7 @@ void TMessagesService::ReaderEnded(TScriptTaskInterface& task) {
     if (dictionary == nullptr) throw Exception("the reader script left no result dictionary");
     readerResult_ = TSLRef<TSLDictionary>(dictionary);
   } catch (const std::exception& e) {
-    DebugWarning(std::string("messages service: read ended: ") + e.what());
-    EndRead();
+    AbandonRead(e.what());
     return;
   }
   readState_ = 5;

@@ -58,7 +58,6 @@ class TMessagesService : public TDeviceService {
   TModelItem* ModelItem() const { return item_; }
   // Where the last read found the ring.
   const TRingPointers& Ring() const { return ring_; }
-  uint64_t Epoch() const { return epoch_; }
 
  private:
   void Step(TMxTask& task);
@@ -68,6 +67,8 @@ class TMessagesService : public TDeviceService {
   void StartReader();
   void ReaderEnded(TScriptTaskInterface& task);
   void EndRead();
+  // A read that cannot go on: said in the debug log, then ended.
+  void AbandonRead(const std::string& why);
   void RemoveItem();
 
   TModuleService* modules_ = nullptr;

@@ -99,7 +99,6 @@ void TMxRemoteNode::SendStep(TMxTask& task) {
     try {
       converter_.Encode(*message, out);
     } catch (const std::exception& e) {
-      out.resize(before);
       encoded = false;
       mxruntime::ReportError(e.what());
     }
@@ -132,7 +131,6 @@ void TMxRemoteNode::ReceiveStep(TMxTask& task) {
   // Read before taking: all data of a closed link is in the buffer by then.
   const bool closed = buffer_.Closed();
   const bool heldBack = buffer_.Pending() >= kMaxUndecoded;
-  receiving_.store(true);
   while (!malformed_.load()) {
     TMxMessage* message = nullptr;
     std::string error;
@@ -149,7 +147,6 @@ void TMxRemoteNode::ReceiveStep(TMxTask& task) {
     }
     break;
   }
-  receiving_.store(false);
   if (heldBack) network_.Wake();
   if (closed && !finished_.load()) {
     buffer_.CloseSeen();

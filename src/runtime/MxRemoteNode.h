@@ -110,7 +110,6 @@ class TMxRemoteNode : private TMxNetLinkHandler {
   bool linkDown_ = false;  // guarded by pendingLock_
   std::deque<TMxRemoteRequest> pending_;
   std::atomic<bool> finished_{false};
-  std::atomic<bool> receiving_{false};  // the receive task is injecting messages
   std::atomic<bool> malformed_{false};  // what follows a malformed frame is dropped
 
   TMxTaskPtr sendTask_;

@@ -5,6 +5,7 @@
 
 #include "runtime/Exception.h"
 #include "scope/ChanData.h"
+#include "scope/PlotAxis.h"
 #include "units/UnitManager.h"
 
 void TOsciChannelViewer::Load(const TChanData& channel, const TDisplayUnit* timeUnit) {
@@ -26,8 +27,5 @@ void TOsciChannelViewer::Clear() {
 
 int TOsciChannelViewer::StartIndex(double x) const {
   if (values_.empty()) throw Exception("TOsciChannelViewer.StartIndex: no samples");
-  const double index = std::nearbyint((x - first_) / period_);
-  if (std::isnan(index)) return 0;
-  // Compared as a double first: a far-away x must not overflow the int.
-  return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(Count() - 1)));
+  return ClampIndex(std::nearbyint((x - first_) / period_), Count());
 }

@@ -36,7 +36,9 @@ TOsciGraphViewModel::TOsciGraphViewModel(TOsciService& service, TOsciClient& cli
   osciClient_.OnUpdate = [this](TServiceClient&) {
     // A setting removed while the tree still holds its view is not drawn.
     if (!ClientAlive()) return;
-    Changed();
+    // Redrawing reloads every sample: only for a change of the settings
+    // themselves. An upload, an edit, an import or a fit redraws on its own.
+    if ((service_.Changes() & TOsciService::ocChanged) != 0) Changed();
     StateChanged();
   };
   osciClient_.Connect(service.Provider());

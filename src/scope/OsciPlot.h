@@ -110,6 +110,7 @@ class TOsciPlot {
   TCursorReadout Readout() const;
   // The readout as lines of text, in the x axis's unit and the channels'.
   std::vector<std::string> ReadoutLines() const;
+  std::vector<std::string> ReadoutLines(const TCursorReadout& readout) const;
 
   // The mouse, in view pixels. Left drag: zoom rectangle, or a cursor
   // when pressed on one; right or middle drag: pan; the wheel: zoom about

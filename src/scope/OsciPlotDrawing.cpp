@@ -40,9 +40,9 @@ std::string AxisLabel(double value, double step) {
   return label == "-0" ? "0" : label;
 }
 
+std::vector<std::string> TOsciPlot::ReadoutLines() const { return ReadoutLines(Readout()); }
 
-std::vector<std::string> TOsciPlot::ReadoutLines() const {
-  const TCursorReadout readout = Readout();
+std::vector<std::string> TOsciPlot::ReadoutLines(const TCursorReadout& readout) const {
   const std::string unit = AxisX().Unit;
   std::vector<std::string> lines;
   const auto label = [](double value) { return AxisLabel(value, 0); };
@@ -138,7 +138,7 @@ void TOsciPlot::RenderCursors(TPrintDrawing& drawing, const TPlotMapping& map, d
                              THorzAnchor::Left, TVertAnchor::Top, textSize});
   }
   const TCursorReadout readout = Readout();
-  const std::vector<std::string> lines = ReadoutLines();
+  const std::vector<std::string> lines = ReadoutLines(readout);
   size_t longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, line.size());
   const double lineHeight = textSize * 1.3;

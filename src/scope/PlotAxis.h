@@ -1,6 +1,8 @@
 #pragma once
 // An axis of the oscilloscope's plot in display units, and the linear map
 // from its values to pixels (or page units) across a plot area.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -31,3 +33,10 @@ struct TLinearMap {
     return {low - axis.Start * scale, scale};
   }
 };
+
+// A sample index kept within 0..count − 1 while still a double, so a
+// far-away edge cannot overflow the conversion; NaN is 0.
+inline int ClampIndex(double index, int count) {
+  if (std::isnan(index)) return 0;
+  return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(count - 1)));
+}

@@ -8,13 +8,6 @@ namespace {
 // Below this many pixels per sample a column holds more than two samples.
 constexpr double kEnvelopeBelow = 0.5;
 
-// An index kept within 0..count − 1 while still a double, so a far-away
-// edge cannot overflow the conversion.
-int ClampIndex(double index, int count) {
-  if (std::isnan(index)) return 0;
-  return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(count - 1)));
-}
-
 }  // namespace
 
 void AppendGraphPoints(const std::vector<double>& values, double first, double period, const TLinearMap& horizontal,

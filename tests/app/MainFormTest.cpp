@@ -7,6 +7,7 @@
 #include "runtime/Exception.h"
 #include "script/SLDictionary.h"
 #include "script/Scalars.h"
+#include "talk/TalkClient.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
@@ -117,10 +118,14 @@ TEST_F(MainForm, ServerModeShowsTheServerFormAndStaysUp) {
 }
 
 TEST_F(MainForm, ClientModeAddressesTheTalkServerInDomain22) {
-  Create({"client", "drivehost", "-NoForm", "-NoAuto"});
+  // A host that resolves; nobody listens there, which the link finds later.
+  Create({"client", "127.0.0.1:1", "-NoForm", "-NoAuto"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(form->StartMode(), smClient);
   EXPECT_EQ(form->TalkServerDomain(), 22);
+  ASSERT_NE(ProgramTalkClient(), nullptr);
+  EXPECT_EQ(ProgramTalkClient()->ServerDomain(), 22) << "the talk client's requests go over the link";
+  EXPECT_TRUE(notifier.messages.empty()) << ::testing::PrintToString(notifier.messages);
   EXPECT_TRUE(HasDebugLine("[0000] ***INFO: Started as CLIENT"));
 }
 

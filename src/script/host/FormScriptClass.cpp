@@ -93,9 +93,7 @@ void TFormScriptInstance::AddControl(TContextInterface& c, const char* method, T
   if (takeOwn) takeOwn(control);
   const std::string parent = c.PopString();
   control.name = c.PopString();
-  if (!control.name.empty() && form_->IndexOf(control.name))
-    throw Exception(Who(method) + ": control with name '" + control.name + "' already exists");
-  form_->Add(std::move(control), parent);
+  form_->Add(std::move(control), parent, Who(method));
 }
 
 void TFormScriptInstance::AddLabel(TContextInterface& c) {

@@ -86,9 +86,9 @@ void TScriptForm::SetBorder(TFormBorder border) {
   if (view_) view_->SetBorder(border_);
 }
 
-size_t TScriptForm::Add(TFormControl control, const std::string& parent) {
+size_t TScriptForm::Add(TFormControl control, const std::string& parent, const std::string& who) {
   if (!control.name.empty() && IndexOf(control.name))
-    throw Exception("TScriptForm.Add: a control with name '" + control.name + "' exists already");
+    throw Exception(who + ": control with name '" + control.name + "' already exists");
   control.parent.reset();
   if (const std::optional<size_t> group = IndexOf(parent); group && controls_[*group].kind == TFormControlKind::Group)
     control.parent = group;
@@ -118,14 +118,14 @@ void TScriptForm::Change(size_t index, const std::function<void(TFormControl&)>&
   if (control.kind == TFormControlKind::Radio && control.checked) UncheckOtherRadios(index);
 }
 
-void TScriptForm::UncheckOtherRadios(size_t index) {
+void TScriptForm::UncheckOtherRadios(size_t index, bool updateView) {
   for (size_t i = 0; i < controls_.size(); ++i) {
     TFormControl& other = controls_[i];
     if (i == index || other.kind != TFormControlKind::Radio || !other.checked ||
         other.parent != controls_[index].parent)
       continue;
     other.checked = false;
-    if (view_) view_->UpdateControl(i, other);
+    if (updateView && view_) view_->UpdateControl(i, other);
   }
 }
 
@@ -164,11 +164,7 @@ void TScriptForm::UserChecked(const std::string& name, bool checked) {
   const std::optional<size_t> index = IndexOf(name);
   if (!index) return;
   controls_[*index].checked = checked;
-  if (checked && controls_[*index].kind == TFormControlKind::Radio)
-    for (TFormControl& other : controls_)
-      if (&other != &controls_[*index] && other.kind == TFormControlKind::Radio &&
-          other.parent == controls_[*index].parent)
-        other.checked = false;
+  if (checked && controls_[*index].kind == TFormControlKind::Radio) UncheckOtherRadios(*index, false);
 }
 
 void TScriptForm::UserSelected(const std::string& name, int64_t index) {

@@ -127,7 +127,7 @@ class TScriptForm {
   TFormDefaultSizes& DefaultSizes() { return sizes_; }
   // Adds a control (the parent is the named group, else the window); a
   // name another control has already is refused. Answers its index.
-  size_t Add(TFormControl control, const std::string& parent);
+  size_t Add(TFormControl control, const std::string& parent, const std::string& who = "TScriptForm.Add");
   const std::vector<TFormControl>& Controls() const { return controls_; }
   // The control of that name (ASCII case ignored); none: nullptr.
   const TFormControl* Find(const std::string& name) const;
@@ -151,7 +151,8 @@ class TScriptForm {
 
  private:
   void Notify(const TFormEvent& event);
-  void UncheckOtherRadios(size_t index);
+  // updateView: false when the window unchecked them itself.
+  void UncheckOtherRadios(size_t index, bool updateView = true);
 
   IScriptFormView* view_ = nullptr;
   std::function<void(const TFormEvent&)> onEvent_;

@@ -39,13 +39,14 @@ void TRemoteMessaging::StartClient(const std::string& host) {
   if (host.empty()) throw Exception("TRemoteMessaging.StartClient: no server host given");
   std::string name, port;
   platform::SplitHostPort(host, kDefaultPort, name, port);
-  talkClient_.SetServerAddress(talkClient_.TransactionNode(), kClientDomain);
   auto node = std::make_unique<TMxRemoteNode>();
   node->SetLostLinkAnswer([&client = talkClient_](const TMxRemoteRequest& request, std::string& body) {
     return AnswerForLostLink(client, request, body);
   });
   node->Connect(std::to_string(kClientDomain), port, name);
   node_ = std::move(node);
+  // Only with a node in the domain: otherwise requests would go nowhere.
+  talkClient_.SetServerAddress(talkClient_.TransactionNode(), kClientDomain);
 }
 
 void TRemoteMessaging::StartServer() {

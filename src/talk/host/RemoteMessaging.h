@@ -47,7 +47,6 @@ class TRemoteMessaging {
   // Ends the network and node threads (shutdown); idempotent.
   void Stop();
 
-  TMxRemoteNode* Node() const { return node_.get(); }
   TMxRemoteServer* Server() const { return server_.get(); }
   const std::string& ListenAddress() const { return listen_; }
   const std::vector<std::string>& AllowedClients() const { return allowed_; }

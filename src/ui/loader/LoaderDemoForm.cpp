@@ -9,6 +9,7 @@
 
 #include "ui/QtMessageBox.h"
 #include "ui/QtText.h"
+#include "ui/shell/QtFileDialog.h"
 
 TLoaderDemoForm::TLoaderDemoForm(TDeviceManager& devices)
     : devices_(devices),
@@ -61,8 +62,7 @@ void TLoaderDemoForm::Load() {
 }
 
 void TLoaderDemoForm::ChooseFile() {
-  // The demo's filter, "caption|pattern|..." pairs, in Qt's form.
   const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Load Hex-File"), file_->text(),
-                                                    QStringLiteral("Hex-File (*.h86);;all files (*.*)"));
+                                                    QtFilter(QString::fromLatin1(TLoaderDemo::kFileFilter)));
   if (!name.isEmpty()) file_->setText(name);
 }
