@@ -5,6 +5,7 @@
 
 #include "curves/CurveManager.h"
 #include "curves/CurveWizard.h"
+#include "devices/modules/DictEntries.h"
 #include "runtime/Exception.h"
 #include "script/NumberText.h"
 #include "script/SLArray.h"
@@ -37,12 +38,6 @@ T& Entry(const TSLDictionary& record, const char* key, const char* what) {
   if (entry == nullptr)
     throw Exception(std::string(kClass) + ".CreateOpen: the curve's \"" + key + "\" is not " + what);
   return *entry;
-}
-
-// A record written again keeps no entry of the earlier writing.
-void Replace(TSLDictionary& record, const char* key, TSLObject* object) {
-  if (record.NameExists(key)) record.RemoveObjWithName(key);
-  record.SetObjWithName(key, object);
 }
 
 }  // namespace
@@ -97,8 +92,8 @@ void TCurve::SaveData(TSLDictionary& data) const {
   data.SetStringWithName("CurveType", curveType_);
   TSLRef<TSLArray> setpoints(new TSLArray(false));
   for (double value : data_) setpoints->Add(TSLDouble::New(value));
-  Replace(data, "Data", setpoints.get());
-  Replace(data, "WizardInfo", slops::Copy(wizardInfo_.get()).get());
+  devconfig::Put(data, "Data", setpoints.get());
+  devconfig::Put(data, "WizardInfo", slops::Copy(wizardInfo_.get()).get());
   data.SetIntegerWithName("XDimID", 0);
   data.SetIntegerWithName("YDimID", 0);
 }
@@ -117,9 +112,7 @@ double TCurve::Time() const { return wizardInfo_->NameExists("Time") ? wizardInf
 void TCurve::SetTime(double seconds) {
   CheckTime(seconds, "SetTime");
   // A time written by hand may be an integer; the saved form keeps a real.
-  if (wizardInfo_->NameExists("Time")) wizardInfo_->RemoveObjWithName("Time");
-  wizardInfo_->SetRealWithName("Time", seconds);
-  SetModified(true);
+  SetParameter("Time", seconds);
 }
 
 double TCurve::StartPoint() const {
@@ -142,8 +135,16 @@ void TCurve::SetParameter(const char* key, double value) {
   SetModified(true);
 }
 
+std::string TCurve::WizardType() const {
+  return wizardInfo_->NameExists("Type") ? wizardInfo_->GetStringWithName("Type") : std::string();
+}
+
+bool TCurve::IsManual() const {
+  return dynamic_cast<const TManualWizard*>(manager_.FindWizard(WizardType())) != nullptr;
+}
+
 void TCurve::Calculate(int n) {
-  const std::string type = wizardInfo_->NameExists("Type") ? wizardInfo_->GetStringWithName("Type") : "";
+  const std::string type = WizardType();
   const TCurveWizard* wizard = manager_.FindWizard(type);
   if (wizard == nullptr) throw Exception(std::string(kClass) + ".Calculate: no curve wizard '" + type + "'");
   double time = Time();

@@ -39,6 +39,10 @@ class TCurve final : public TEloDataObject {
   const std::string& CurveType() const { return curveType_; }
   void SetCurveType(std::string name) { curveType_ = std::move(name); }
   const TSLDictionary& WizardInfo() const { return *wizardInfo_; }
+  // The name of the wizard that made the curve; empty for none.
+  std::string WizardType() const;
+  // Made by hand: its setpoints are edited one by one.
+  bool IsManual() const;
   // A fresh WizardInfo with the wizard's defaults; the time stays.
   void SetWizard(const TCurveWizard& wizard);
 

@@ -2,8 +2,8 @@
 // The curve windows as the module tree window shows them: the curve list
 // for a curve service's node and the curve view for a curve's node. Each is
 // an application view whose form the window layer makes and whose logic is
-// a model made while the view is attached. The object container manager
-// keeps both factories.
+// a model made while the view is attached. Their factories are in
+// CurveWindowFactory.h.
 #include <functional>
 #include <memory>
 
@@ -12,7 +12,6 @@
 class IViewControl;
 class TCurveListViewModel;
 class TCurveViewModel;
-class TObjCntManager;
 
 // The form of a curve window: its panel, its status bar, and the model it
 // shows (nullptr while detached). Show hooks the model's callbacks.
@@ -66,36 +65,3 @@ class TCurveWindowView final : public TApplicationView {
 };
 using TCurveListAppView = TCurveWindowView<TCurveListViewModel>;
 using TCurveAppView = TCurveWindowView<TCurveViewModel>;
-
-class TCurveListViewFactory final : public TApplicationViewFactory {
- public:
-  using FormMaker = std::function<std::unique_ptr<ICurveListViewForm>()>;
-  // The window layer's forms; without one (no windows) views get none.
-  static void SetFormMaker(FormMaker maker);
-  static bool HasFormMaker();
-
-  explicit TCurveListViewFactory(TObjCntManager& manager) : manager_(manager) {}
-  ~TCurveListViewFactory() override { FreeViews(); }
-
- protected:
-  std::unique_ptr<TApplicationView> CreateView() override;
-
- private:
-  TObjCntManager& manager_;
-};
-
-class TCurveViewFactory final : public TApplicationViewFactory {
- public:
-  using FormMaker = std::function<std::unique_ptr<ICurveViewForm>()>;
-  static void SetFormMaker(FormMaker maker);
-  static bool HasFormMaker();
-
-  explicit TCurveViewFactory(TObjCntManager& manager) : manager_(manager) {}
-  ~TCurveViewFactory() override { FreeViews(); }
-
- protected:
-  std::unique_ptr<TApplicationView> CreateView() override;
-
- private:
-  TObjCntManager& manager_;
-};

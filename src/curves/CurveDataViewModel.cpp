@@ -73,13 +73,9 @@ std::string TCurveDataViewModel::ValueText(double base) const {
 
 void TCurveDataViewModel::Refill() {
   if (!Alive()) return;
-  const TCurveManager& manager = service_.Manager();
   caption_ = curve_->Name();
   unit_ = units_.Setpoint(curve_->CurveType());
-  const TSLDictionary& wizardInfo = curve_->WizardInfo();
-  const TCurveWizard* wizard =
-      wizardInfo.NameExists("Type") ? manager.FindWizard(wizardInfo.GetStringWithName("Type")) : nullptr;
-  editable_ = dynamic_cast<const TManualWizard*>(wizard) != nullptr;
+  editable_ = curve_->IsManual();
   rowCount_ = curve_->SetpointCount() + 1;
   cellTexts_.clear();
   ClampSelection();

@@ -66,7 +66,7 @@ void TCurveListViewModel::Refresh() {
     row.Name = curve.Name();
     row.Nr = std::to_string(i + 1);
     row.Type = "Curve, " + units_.Caption(curve.CurveType());
-    if (curve.WizardInfo().NameExists("Type")) row.Type += " " + curve.WizardInfo().GetStringWithName("Type");
+    if (const std::string wizard = curve.WizardType(); !wizard.empty()) row.Type += " " + wizard;
     row.Parameter = sltext::FormatGeneral(ms.ToDisplay(curve.Time())) + " ms, " +
                     std::to_string(curve.SetpointCount()) + " Samples";
     rows_.push_back(std::move(row));

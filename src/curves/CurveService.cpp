@@ -109,23 +109,26 @@ void TCurveService::Kill() { SetState(ssStopped); }
 
 // --- Curves.
 
+void TCurveService::OpenTreeUpdate(std::optional<TModelUpdate>& update) const {
+  if (item_ != nullptr) update.emplace(item_->Manager());
+}
+
 TCurve& TCurveService::InsertCurve(int index, std::unique_ptr<TCurve> curve) {
-  if (item_ == nullptr) return curves_.Insert(index, std::move(curve));
-  TModelUpdate update(item_->Manager());
+  std::optional<TModelUpdate> update;
+  OpenTreeUpdate(update);
   return curves_.Insert(index, std::move(curve));
 }
 
 void TCurveService::RemoveCurve(int index) {
-  if (item_ == nullptr) {
-    curves_.Remove(index);
-    return;
-  }
-  TModelUpdate update(item_->Manager());
+  std::optional<TModelUpdate> update;
+  OpenTreeUpdate(update);
   curves_.Remove(index);
 }
 
 void TCurveService::RemoveAllCurves() {
-  while (CurveCount() > 0) RemoveCurve(CurveCount() - 1);
+  std::optional<TModelUpdate> update;
+  OpenTreeUpdate(update);
+  curves_.Clear();
 }
 
 // --- Transfers.
@@ -195,8 +198,8 @@ void TCurveService::TransferEnded(TScriptTaskInterface& task) {
   // buttons).
   TProviderUpdate lock(provider_);
   if (transfer_ == tsReading) {
-    std::unique_ptr<TModelUpdate> bracket;
-    if (item_ != nullptr) bracket = std::make_unique<TModelUpdate>(item_->Manager());
+    std::optional<TModelUpdate> update;
+  OpenTreeUpdate(update);
     curves_.Clear();
     for (auto& curve : read) curves_.Append(std::move(curve));
   }

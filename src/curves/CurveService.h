@@ -10,9 +10,11 @@
 // were, unsaved edits included.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/model/ModelManager.h"
 #include "curves/Curve.h"
 #include "curves/DataObjectList.h"
 #include "curves/DataServiceStart.h"
@@ -89,6 +91,8 @@ class TCurveService : public TDeviceService {
   std::vector<std::unique_ptr<TCurve>> CurvesOf(TSLObject* result) const;
   TSLObject* CurveArray() const;
   void Failed(const std::string& text);
+  // Opens the module tree's update bracket while the service has its node.
+  void OpenTreeUpdate(std::optional<TModelUpdate>& update) const;
 
   const TCurveManager& manager_;
   TStorageManager& storage_;

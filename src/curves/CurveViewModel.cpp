@@ -5,7 +5,6 @@
 
 #include "curves/Curve.h"
 #include "curves/CurveService.h"
-#include "script/SLDictionary.h"
 
 TAxisFit FitAxis(double min, double max, int k) {
   const double range = max - min;
@@ -30,18 +29,20 @@ TCurveViewModel::TCurveViewModel(TCurveService& service, TCurve& curve, TCurveUn
   control_.SetOriginY1(0);
   control_.SetOriginY2(0);
   graph_.Color = kGraphColor;
+  // Asked once per paint; the points then only index and scale.
   graph_.OnSetFirst = [this](double x) {
     const TCurve* shown = Curve();
+    next_ = 0;
     if (shown == nullptr) return;
+    spacingMs_ = units_.Milliseconds().ToDisplay(shown->Spacing());
+    setpointUnit_ = units_.Setpoint(shown->CurveType());
     const int n = shown->SetpointCount();
-    const double spacing = units_.Milliseconds().ToDisplay(shown->Time()) / (n - 1);
-    next_ = x <= 0 ? 0 : std::min(n - 1, static_cast<int>(std::lround(x / spacing)));
+    next_ = x <= 0 ? 0 : std::min(n - 1, static_cast<int>(std::lround(x / spacingMs_)));
   };
   graph_.OnGetValue = [this]() -> std::optional<TGraphPoint> {
     const TCurve* shown = Curve();
     if (shown == nullptr || next_ >= shown->SetpointCount()) return std::nullopt;
-    const double spacing = units_.Milliseconds().ToDisplay(shown->Time()) / (shown->SetpointCount() - 1);
-    const TGraphPoint point{next_ * spacing, units_.Setpoint(shown->CurveType()).ToDisplay(shown->Setpoint(next_))};
+    const TGraphPoint point{next_ * spacingMs_, setpointUnit_.ToDisplay(shown->Setpoint(next_))};
     ++next_;
     return point;
   };
@@ -64,8 +65,7 @@ TCurve* TCurveViewModel::Curve() const { return alive_.expired() ? nullptr : cur
 
 bool TCurveViewModel::CanEditValues() const {
   const TCurve* shown = Curve();
-  return shown != nullptr && shown->WizardInfo().NameExists("Type") &&
-         shown->WizardInfo().GetStringWithName("Type") == "Manual";
+  return shown != nullptr && shown->IsManual();
 }
 
 void TCurveViewModel::EditValues() {

@@ -58,5 +58,7 @@ class TCurveViewModel {
   TGraphControl control_;
   TGraphObject graph_;
   int next_ = 0;  // the setpoint the graph gets next
+  double spacingMs_ = 1;       // of this paint
+  TCurveUnit setpointUnit_;   // of this paint
   TServiceClient client_;
 };

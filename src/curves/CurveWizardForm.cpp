@@ -22,7 +22,7 @@ TCurveWizardForm::TCurveWizardForm(TCurveService& service, TCurveUnits units, TC
   editedAlive_ = curve.Lifetime();
   const TCurveManager& manager = units_.Manager();
   const TSLDictionary& info = curve.WizardInfo();
-  const std::string type = info.NameExists("Type") ? info.GetStringWithName("Type") : "Manual";
+  const std::string type = curve.WizardType().empty() ? "Manual" : curve.WizardType();
   for (int i = 0; i < manager.WizardCount(); ++i)
     if (&manager.GetWizard(i) == manager.FindWizard(type)) wizard_ = i;
   if (const int index = manager.IndexOfCurveType(curve.CurveType()); index >= 0) curveType_ = index;

@@ -5,7 +5,7 @@
 // as their nodes' views.
 #include <memory>
 
-#include "curves/CurveAppViews.h"
+#include "curves/CurveViewFactories.h"
 #include "curves/CurveUnits.h"
 
 class TCurveManager;

@@ -4,7 +4,6 @@
 #include "app/model/ModelManager.h"
 #include "curves/ProfileManager.h"
 #include "devices/Device.h"
-#include "devices/DeviceManager.h"
 
 TProfileService::TProfileService(TDevice& device, TSLDictionary* config, const TProfileManager* manager)
     : TDeviceService(device, config), manager_(manager), provider_(this) {
@@ -15,7 +14,6 @@ TProfileService::TProfileService(TDevice& device, TSLDictionary* config, const T
 
 TProfileService::~TProfileService() {
   provider_.OnUpdate = nullptr;
-  task_.reset();
   if (item_ != nullptr) {
     TModelUpdate update(item_->Manager());
     profiles_.SetParentItem(nullptr);
@@ -32,17 +30,10 @@ void TProfileService::Startup(bool&) {
     profiles_.SetParentItem(item_);
     for (int i = 0; i < ProfileCount(); ++i) SetItemViews(profiles_.At(i));
   }
-  task_ = MakeTask(Device().Manager().Scheduler());
-  task_->OnExecute = [this](TMxTask& task) {
-    signal_.SetState(false);
-    task.WaitFor(signal_, kMxInfinite);
-  };
-  task_->Start();
   SetState(ssStarted);
 }
 
 void TProfileService::ShutDown(bool&) {
-  task_.reset();
   start_.Reset();
   if (item_ != nullptr) {
     TModelUpdate update(item_->Manager());

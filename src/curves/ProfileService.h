@@ -13,8 +13,6 @@
 #include "curves/Profile.h"
 #include "devices/DeviceService.h"
 #include "devices/ServiceProvider.h"
-#include "runtime/MxTask.h"
-#include "runtime/MxTaskControl.h"
 
 class TModelItem;
 class TProfileManager;
@@ -53,7 +51,4 @@ class TProfileService : public TDeviceService {
   TModelItem* item_ = nullptr;
   TServiceProvider provider_;
   TDataObjectList<TProfile> profiles_{"TProfileService"};
-  // Nothing is asked of the service from elsewhere yet: its task only waits.
-  TMxSignal signal_;
-  TMxTaskPtr task_;
 };

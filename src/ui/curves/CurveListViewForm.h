@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "curves/CurveAppViews.h"
+#include "curves/CurveViewFactories.h"
 #include "curves/CurveListViewModel.h"
 #include "ui/tree/QtViewControl.h"
 

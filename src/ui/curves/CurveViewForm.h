@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "curves/CurveAppViews.h"
+#include "curves/CurveViewFactories.h"
 #include "curves/CurveViewModel.h"
 #include "ui/print/GraphControlWidget.h"
 #include "ui/tree/QtViewControl.h"
