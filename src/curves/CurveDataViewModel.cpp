@@ -12,6 +12,7 @@
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
 #include "devices/ProviderUpdate.h"
+#include "platform/AsciiText.h"
 #include "script/NumberText.h"
 #include "script/SLDictionary.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 // A value as the engineer types it: blanks around it allowed.
 std::optional<double> ReadValue(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-  const sltext::RealParse parsed = sltext::ParseReal(text);
+  const sltext::RealParse parsed = sltext::ParseReal(platform::TrimBlanks(text));
   if (parsed.status != sltext::ParseStatus::kOk) return std::nullopt;
   return parsed.value;
 }

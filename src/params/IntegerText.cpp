@@ -28,12 +28,6 @@ namespace inttext {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 [[noreturn]] void Malformed(std::string_view text) {
   throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
@@ -58,7 +52,7 @@ std::string Bin(int64_t value, const TIntKind& kind) {
 std::string Dec(int64_t value) { return std::to_string(value); }
 
 int64_t ParseDecOrHex(std::string_view entered, const TIntKind& kind) {
-  const std::string_view text = Trimmed(entered);
+  const std::string_view text = platform::TrimBlanks(entered);
   if (!text.empty() && text.front() == '$') {
     const std::string_view digits = text.substr(1);
     if (digits.empty()) Malformed(entered);
@@ -98,7 +92,7 @@ int64_t ParseDecOrHex(std::string_view entered, const TIntKind& kind) {
 }
 
 int64_t ParseBin(std::string_view entered, const TIntKind& kind) {
-  const std::string_view text = Trimmed(entered);
+  const std::string_view text = platform::TrimBlanks(entered);
   if (text.size() > kind.Size * 8) kind.OutOfRange();
   uint64_t pattern = 0;
   for (const char c : text) pattern = (pattern << 1) | (c == '1' ? 1u : 0u);

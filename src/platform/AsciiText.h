@@ -27,6 +27,12 @@ inline bool AsciiEquals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && AsciiCompare(a, b) == 0;
 }
 std::string AsciiLowered(std::string_view s);
+// Without the blanks and tabs around it: a number as the engineer types it.
+inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
 
 struct AsciiLess {
   using is_transparent = void;

@@ -4,19 +4,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/AsciiText.h"
 #include "script/NumberText.h"
 #include "units/UnitManager.h"
-
-namespace {
-
-std::string_view Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(" \t");
-  return std::string_view(text).substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::string TimeText(double value) {
   // Beyond fifteen digits the fixed pattern would print noise.
@@ -42,13 +32,13 @@ std::string G8Text(double value) {
 }
 
 std::optional<double> ReadReal(const std::string& text) {
-  const sltext::RealParse parsed = sltext::ParseReal(Trimmed(text));
+  const sltext::RealParse parsed = sltext::ParseReal(platform::TrimBlanks(text));
   if (parsed.status != sltext::ParseStatus::kOk) return std::nullopt;
   return parsed.value;
 }
 
 std::optional<int64_t> ReadWhole(const std::string& text) {
-  const std::string_view trimmed = Trimmed(text);
+  const std::string_view trimmed = platform::TrimBlanks(text);
   // Decimal only: "$10" is no number of samples.
   if (trimmed.find('$') != std::string_view::npos) return std::nullopt;
   const sltext::IntegerParse parsed = sltext::ParseInteger(trimmed);

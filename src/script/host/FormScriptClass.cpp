@@ -20,11 +20,7 @@ void CheckSize(const char* method, int64_t height, int64_t width) {
 // The text of an edit or label as an integer: decimal (or "$" hexadecimal),
 // blanks around it allowed.
 int64_t TextAsInteger(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  const size_t last = text.find_last_not_of(' ');
-  const std::string_view digits =
-      first == std::string::npos ? std::string_view() : std::string_view(text).substr(first, last - first + 1);
-  const sltext::IntegerParse parsed = sltext::ParseInteger(digits);
+  const sltext::IntegerParse parsed = sltext::ParseInteger(platform::TrimBlanks(text));
   if (parsed.status != sltext::ParseStatus::kOk)
     throw Exception(Who("GetIntVal") + ": '" + text + "' is not a valid integer value");
   return parsed.value;
