@@ -1,11 +1,13 @@
 // Remote links on loopback, measured: the one-word read round trip through a
 // CLIENT's node and a SERVER's node against the unpaced simulator, as a
-// ratio to the same read made locally (goal: at most 1.5); then a soak of
+// ratio to the same read made locally (goal: at most 1.5), once on every
+// core and once with this process and the simulator on one core; then a soak of
 // 1,000 connects and disconnects and 10,000 requests from several clients
 // against one server, with the process's memory and thread count printed
 // before and after (goal: flat). Both ends live in this process, on real
 // sockets, each with its own threads, as two programs would have them.
 #include <dirent.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,15 +43,50 @@ long ResidentKiB() {
   return -1;
 }
 
-int Threads() {
-  int n = 0;
+std::vector<pid_t> ThreadIds() {
+  std::vector<pid_t> ids;
   if (DIR* dir = opendir("/proc/self/task")) {
     while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ++n;
+      if (entry->d_name[0] != '.') ids.push_back(static_cast<pid_t>(std::stol(entry->d_name)));
     closedir(dir);
   }
-  return n;
+  return ids;
 }
+
+int Threads() { return static_cast<int>(ThreadIds().size()); }
+
+// Every thread of this process and the simulator on the first core they may
+// use, until the end of the scope. A round trip is a chain of hand-overs of
+// which only one runs at a time; on two cores each hand-over may also wait
+// for the other core to wake from idle, which on a virtual machine takes
+// 20 to 25 us and says nothing about the code. On one core each hand-over
+// costs its switch only, so the ratio shows what the remote path itself
+// adds.
+class OneCore {
+ public:
+  explicit OneCore(pid_t simulator) : simulator_(simulator) {
+    sched_getaffinity(0, sizeof all_, &all_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &all_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    Apply(one);
+  }
+  ~OneCore() { Apply(all_); }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  void Apply(const cpu_set_t& cpus) {
+    for (pid_t id : ThreadIds()) sched_setaffinity(id, sizeof cpus, &cpus);
+    sched_setaffinity(simulator_, sizeof cpus, &cpus);
+  }
+  pid_t simulator_;
+  cpu_set_t all_;
+};
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -121,7 +158,7 @@ std::unique_ptr<TMxRemoteNode> Client(const TMxRemoteServer& server, uint8_t dom
   return node;
 }
 
-void RoundTrip(Kit& kit, TMxRemoteServer& server) {
+void RoundTrip(Kit& kit, TMxRemoteServer& server, const char* cores) {
   auto client = Client(server, 22);
   SleepingAsker asker(kit.server->TransactionNode());
   MedianRead(asker, 0, 200);  // warm-up
@@ -136,9 +173,9 @@ void RoundTrip(Kit& kit, TMxRemoteServer& server) {
   std::sort(remote.begin(), remote.end());
   const double l = local[local.size() / 2], r = remote[remote.size() / 2];
   const double ratio = l > 0 ? r / l : 0;
-  std::printf("one-word read round trip, no pacing: local %.0f us, through CLIENT and SERVER %.0f us (%.0f us more), "
-              "ratio %.2f  (goal <= 1.5)  %s\n",
-              l, r, r - l, ratio, ratio > 0 && ratio <= 1.5 ? "ok" : "MISSED");
+  std::printf("one-word read round trip, no pacing, %s: local %.0f us, through CLIENT and SERVER %.0f us "
+              "(%.0f us more), ratio %.2f  (goal <= 1.5)  %s\n",
+              cores, l, r, r - l, ratio, ratio > 0 && ratio <= 1.5 ? "ok" : "MISSED");
 }
 
 // Clients come and go while others read; every read must be answered.
@@ -198,7 +235,11 @@ int main() {
   kit.Open("COM1");
   TMxRemoteServer server;
   server.Listen("0", "100", "127.0.0.1");
-  RoundTrip(kit, server);
+  RoundTrip(kit, server, "every core");
+  {
+    OneCore pinned(sim.Pid());
+    RoundTrip(kit, server, "one core");
+  }
   Soak(kit, server);
   mxruntime::SetInfoSink(nullptr);
   return 0;

@@ -31,6 +31,7 @@ class SimulatorProcess {
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
   bool Ready() const { return ready_; }
+  pid_t Pid() const { return pid_; }
   const std::string& Dir() const { return dir_; }
   std::string Link() const { return dir_ + "/link"; }
   std::string LogPath() const { return dir_ + "/frames.log"; }
