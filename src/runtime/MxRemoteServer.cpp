@@ -87,7 +87,10 @@ void TMxRemoteServer::AcceptPending(const platform::TcpSocket& listener) {
     }
     try {
       auto node = std::make_unique<TMxRemoteNode>(network_, std::move(socket), domain, peer);
-      node->OnFinished = [this](TMxRemoteNode&) { network_.Wake(); };
+      node->OnFinished = [this](TMxRemoteNode&) {
+        finishedPending_.store(true);
+        network_.Wake();
+      };
       std::lock_guard lock(lock_);
       clients_[domain] = std::move(node);
     } catch (const std::exception& e) {
@@ -101,6 +104,8 @@ void TMxRemoteServer::AcceptPending(const platform::TcpSocket& listener) {
 }
 
 void TMxRemoteServer::FreeFinished() {
+  // Most turns carry data, not a goodbye: no walk over the table for them.
+  if (!finishedPending_.exchange(false)) return;
   std::vector<std::pair<uint8_t, std::unique_ptr<TMxRemoteNode>>> finished;
   {
     std::lock_guard lock(lock_);

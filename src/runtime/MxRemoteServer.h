@@ -10,6 +10,7 @@
 // debug log.
 //
 // Accepting, and freeing closed nodes, run on the network thread.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,4 +65,5 @@ class TMxRemoteServer {
   std::map<uint8_t, std::unique_ptr<TMxRemoteNode>> clients_;
   std::deque<uint8_t> freeDomains_;
   bool listening_ = false;
+  std::atomic<bool> finishedPending_{false};  // a node finished since the last FreeFinished
 };
