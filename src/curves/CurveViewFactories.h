@@ -5,12 +5,12 @@
 
 #include "curves/CurveListViewModel.h"
 #include "curves/CurveViewModel.h"
-#include "curves/CurveWindowFactory.h"
+#include "curves/CurveAppViews.h"
 
 class TObjCntManager;
 
 // The curve list on a curve service's node.
-class TCurveListViewFactory final : public TCurveWindowFactory<TCurveListViewModel> {
+class TCurveListViewFactory final : public TModelWindowFactory<TCurveListViewModel> {
  public:
   explicit TCurveListViewFactory(TObjCntManager& manager) : manager_(manager) {}
   ~TCurveListViewFactory() override;
@@ -24,7 +24,7 @@ class TCurveListViewFactory final : public TCurveWindowFactory<TCurveListViewMod
 };
 
 // The curve view on a curve's node.
-class TCurveViewFactory final : public TCurveWindowFactory<TCurveViewModel> {
+class TCurveViewFactory final : public TModelWindowFactory<TCurveViewModel> {
  public:
   explicit TCurveViewFactory(TObjCntManager& manager) : manager_(manager) {}
   ~TCurveViewFactory() override;

@@ -3,21 +3,21 @@
 // manager window on a profile service's node (its logic a
 // TProfileManagerModel) and the edit window on a profile's (a
 // TProfileEditModel). The profile manager keeps both factories.
-#include "curves/CurveWindowFactory.h"
+#include "app/model/ModelWindowView.h"
 #include "curves/ProfileEditModel.h"
 #include "curves/ProfileManagerModel.h"
 
-using IProfileManagerForm = ICurveWindowForm<TProfileManagerModel>;
-using IProfileEditForm = ICurveWindowForm<TProfileEditModel>;
+using IProfileManagerForm = IModelWindowForm<TProfileManagerModel>;
+using IProfileEditForm = IModelWindowForm<TProfileEditModel>;
 
-class TProfileViewFactory final : public TCurveWindowFactory<TProfileManagerModel> {
+class TProfileViewFactory final : public TModelWindowFactory<TProfileManagerModel> {
  protected:
   const char* ClassName() const override { return "TProfileViewFactory"; }
-  std::unique_ptr<TProfileManagerModel> MakeModel(TCurveWindowView<TProfileManagerModel>& view) override;
+  std::unique_ptr<TProfileManagerModel> MakeModel(TModelWindowView<TProfileManagerModel>& view) override;
 };
 
-class TProfileEditViewFactory final : public TCurveWindowFactory<TProfileEditModel> {
+class TProfileEditViewFactory final : public TModelWindowFactory<TProfileEditModel> {
  protected:
   const char* ClassName() const override { return "TProfileEditViewFactory"; }
-  std::unique_ptr<TProfileEditModel> MakeModel(TCurveWindowView<TProfileEditModel>& view) override;
+  std::unique_ptr<TProfileEditModel> MakeModel(TModelWindowView<TProfileEditModel>& view) override;
 };
