@@ -69,6 +69,18 @@ class MainFormFixture : public ::testing::Test {
 
   // Puts `text` into the configuration archive as entry `name` (the shipped
   // "Orvatek.ini" unless named otherwise).
+  // The automatic login on "COM1" with a profile "Drive" of the services
+  // given (object text of the "Services" array's entries and of the service
+  // profiles).
+  void UseDriveProfile(const std::string& services, const std::string& serviceProfiles) {
+    std::string text = MinimalConfiguration("/ServiceProfiles [D " + serviceProfiles + " ]",
+                                            "/Auto #1 /Profile 'Drive' /ComPort 'COM1'");
+    const std::string noDevices = "/Devices [D /Profiles [D ] ]";
+    text.replace(text.find(noDevices), noDevices.size(),
+                 "/Devices [D /Profiles [D /Drive [D /DeviceType 'Online' /DevVars [D ] /Services [A " + services +
+                     " ] ] ] ]");
+    UseConfiguration(text);
+  }
   void UseConfiguration(const std::string& text, const std::string& name = "Orvatek.ini") {
     TStorageManager storage(dir.string() + "/");
     TSLArchive archive(storage, (dir / "Archives" / "Config.sla").string(), false);

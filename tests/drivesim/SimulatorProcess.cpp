@@ -209,6 +209,22 @@ std::string SimulatorProcess::ControlOnce(const std::string& line, int timeoutMs
   return reply;
 }
 
+Bytes SimulatorProcess::Peek(uint32_t address, size_t count) {
+  const std::string reply = Control("peek " + std::to_string(address) + " " + std::to_string(count));
+  EXPECT_EQ(reply.substr(0, 3), "OK ") << "peek " << address << " " << count;
+  return reply.rfind("OK ", 0) == 0 ? FromHex(reply.substr(3)) : Bytes{};
+}
+
+size_t SimulatorProcess::BytesDiffering(const std::map<uint32_t, uint8_t>& expected) {
+  if (expected.empty()) return 0;
+  const uint32_t first = expected.begin()->first;
+  const Bytes memory = Peek(first, expected.rbegin()->first - first + 1);
+  size_t differing = 0;
+  for (const auto& [address, byte] : expected)
+    if (address - first >= memory.size() || memory[address - first] != byte) ++differing;
+  return differing;
+}
+
 std::vector<std::string> SimulatorProcess::Log(const std::string& tag) const {
   std::ifstream in(LogPath());
   std::vector<std::string> lines;

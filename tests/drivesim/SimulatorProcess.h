@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ class SimulatorProcess {
   std::string Control(const std::string& line, int timeoutMs = 3000);
   // The same on a connection of its own, closed afterwards.
   std::string ControlOnce(const std::string& line, int timeoutMs = 3000);
+  // The drive's memory from `address` on, through "peek"; empty when the
+  // simulator refused (the test fails then).
+  Bytes Peek(uint32_t address, size_t count);
+  // How many bytes of `expected` (address, byte) the drive's memory does
+  // not hold, read in one peek from the lowest to the highest address.
+  size_t BytesDiffering(const std::map<uint32_t, uint8_t>& expected);
   // The frame log's lines after the header; lines with `tag` only if given.
   std::vector<std::string> Log(const std::string& tag = {}) const;
   // The data of each log line with `tag` ("RX" → "10 00 10 00").

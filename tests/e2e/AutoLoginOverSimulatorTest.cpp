@@ -24,22 +24,11 @@ class AutoLogin : public MainFormFixture {
     ASSERT_TRUE(sim.Ready()) << sim.Stderr();
     TPortMap::Program().Set("COM1", sim.Link());
   }
-  // A configuration whose profile "Drive" has the services given (object
-  // text of the "Services" array's entries) and whose automatic login uses it.
-  void Configure(const std::string& services, const std::string& serviceProfiles) {
-    std::string text = MinimalConfiguration("/ServiceProfiles [D " + serviceProfiles + " ]",
-                                            "/Auto #1 /Profile 'Drive' /ComPort 'COM1'");
-    const std::string noDevices = "/Devices [D /Profiles [D ] ]";
-    text.replace(text.find(noDevices), noDevices.size(),
-                 "/Devices [D /Profiles [D /Drive [D /DeviceType 'Online' /DevVars [D ] /Services [A " + services +
-                     " ] ] ] ]");
-    UseConfiguration(text);
-  }
   simtest::SimulatorProcess sim;
 };
 
 TEST_F(AutoLogin, DeviceReachesStartedWithTheDrivesDescription) {
-  Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ]",
+  UseDriveProfile("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ]",
             "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ]");
   Create({"-NoForm", "-NoAuto"});
   // Headless, the program closes once the login is over and it is idle.
@@ -107,7 +96,7 @@ TEST_F(AutoLogin, DownloadStartsTheInstalledScriptWithTheFileAndTheDevice) {
 
 TEST_F(AutoLogin, ARequiredServiceThatFailsLeavesNoDevice) {
   // The talk service cannot open a port without a drive behind it.
-  Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ]",
+  UseDriveProfile("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ]",
             "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ]");
   TPortMap::Program().Set("COM1", "/nonexistent/dravoneth-test-port");
   Create({"-NoAuto"});  // with a window, so the program stays up until the test closes it

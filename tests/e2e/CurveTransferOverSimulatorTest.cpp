@@ -166,12 +166,6 @@ class CurveTransfer : public MainFormFixture {
     }
   }
 
-  simtest::Bytes Peek(uint32_t address, size_t count) {
-    const std::string reply = sim.Control("peek " + std::to_string(address) + " " + std::to_string(count));
-    EXPECT_EQ(reply.substr(0, 3), "OK ");
-    return simtest::FromHex(reply.size() > 3 ? reply.substr(3) : "");
-  }
-
   // Replaces the installed reader by `script` (object text of a block).
   void UseReader(const std::string& script) {
     TStorageManager storage(dir.string() + "/");
@@ -210,14 +204,14 @@ TEST_F(CurveTransfer, WrittenCurvesReadBackAfterALocalDelete) {
   ExpectSameCurves(written, read);
 
   // The memory in its documented layout: header, directory, setpoints.
-  const simtest::Bytes header = Peek(kCurveMemory, 16);
+  const simtest::Bytes header = sim.Peek(kCurveMemory, 16);
   ASSERT_EQ(header.size(), 16u);
   EXPECT_EQ(std::string(header.begin(), header.begin() + 4), "CRV1");
   EXPECT_EQ(header[4] | header[5] << 8, 5);
   const uint32_t used = Le32(header, 8);
   EXPECT_EQ(used, (50u + 300u + 2024u + 4u + 2u) * 4u);
-  const simtest::Bytes directory = Peek(kCurveMemory + 16, 32 * 96);
-  const simtest::Bytes data = Peek(kCurveMemory + 0x1000, used);
+  const simtest::Bytes directory = sim.Peek(kCurveMemory + 16, 32 * 96);
+  const simtest::Bytes data = sim.Peek(kCurveMemory + 0x1000, used);
   uint32_t sum = 0;
   for (uint8_t b : directory) sum += b;
   for (uint8_t b : data) sum += b;
@@ -350,7 +344,7 @@ TEST_F(CurveTransfer, ANeverWrittenMemoryHoldsNoCurvesAndAReadDuringAWriteIsIgno
   RunSteps(steps, 60000);
   EXPECT_EQ(countAfterRead, 0);
   EXPECT_EQ(transferDuringWrite, TCurveService::tsWriting);
-  EXPECT_EQ(Peek(kCurveMemory + 4, 1).at(0), 5) << "the write went on";
+  EXPECT_EQ(sim.Peek(kCurveMemory + 4, 1).at(0), 5) << "the write went on";
 }
 
 TEST_F(CurveTransfer, CurvesTravelWithTheDriveConfiguration) {

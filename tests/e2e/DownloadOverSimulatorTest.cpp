@@ -113,14 +113,7 @@ class Download : public MainFormFixture {
   // The drive's bytes at every address of `expected`, through the control socket.
   void ExpectFlashHolds(const std::map<uint32_t, uint8_t>& expected) {
     ASSERT_FALSE(expected.empty());
-    const uint32_t first = expected.begin()->first, last = expected.rbegin()->first;
-    const std::string reply = sim.Control("peek " + std::to_string(first) + " " + std::to_string(last - first + 1));
-    ASSERT_EQ(reply.substr(0, 3), "OK ");
-    const simtest::Bytes drive = simtest::FromHex(reply.substr(3));
-    size_t wrong = 0;
-    for (const auto& [address, byte] : expected)
-      if (drive.at(address - first) != byte) ++wrong;
-    EXPECT_EQ(wrong, 0u) << "of " << expected.size() << " bytes from " << first;
+    EXPECT_EQ(sim.BytesDiffering(expected), 0u) << "of " << expected.size() << " bytes from " << expected.begin()->first;
   }
 
   // A toolchain command run in the test directory; its exit status.

@@ -29,20 +29,8 @@ class ScriptsOnDrive : public MainFormFixture {
     MainFormFixture::SetUp();
     ASSERT_TRUE(sim.Ready()) << sim.Stderr();
     TPortMap::Program().Set("COM1", sim.Link());
-    Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ]",
-              "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ]");
-  }
-
-  // The automatic login with a profile "Drive" of the services given (object
-  // text of the "Services" array's entries and of the service profiles).
-  void Configure(const std::string& services, const std::string& serviceProfiles) {
-    std::string text = MinimalConfiguration("/ServiceProfiles [D " + serviceProfiles + " ]",
-                                            "/Auto #1 /Profile 'Drive' /ComPort 'COM1'");
-    const std::string noDevices = "/Devices [D /Profiles [D ] ]";
-    text.replace(text.find(noDevices), noDevices.size(),
-                 "/Devices [D /Profiles [D /Drive [D /DeviceType 'Online' /DevVars [D ] /Services [A " + services +
-                     " ] ] ] ]");
-    UseConfiguration(text);
+    UseDriveProfile("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ]",
+                    "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ]");
   }
 
   // Starts a self-freeing script task; onFinish gets its outcome.
@@ -280,7 +268,7 @@ TEST_F(ScriptsOnDrive, DeviceClassCreatesAssignsAndDestroysDevices) {
 // drive names, so the module service has to have read the drive first.
 TEST_F(ScriptsOnDrive, DriveServiceNamesThePortsAndMotorsOfTheDrivesModules) {
   std::filesystem::copy(std::filesystem::path(DV_PROGRAM_DATA_DIR) / "ParTrees", dir / "ParTrees");
-  Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ] "
+  UseDriveProfile("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ] "
             "[D /Name 'ModuleService' /Profile 'ServiceProfiles\\Module' ] "
             "[D /Name 'DriveService' /Profile 'ServiceProfiles\\Drive' ]",
             "/Talk [D /Name 'TalkService' /Caption 'Communication' /Visible #0 ] "
@@ -305,7 +293,7 @@ namespace {
 // and the state checks.
 TEST_F(ScriptsOnDrive, ParameterServiceReadsAndWritesParametersByName) {
   std::filesystem::copy(std::filesystem::path(DV_PROGRAM_DATA_DIR) / "ParTrees", dir / "ParTrees");
-  Configure("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ] "
+  UseDriveProfile("[D /Name 'TalkService' /Profile 'ServiceProfiles\\Talk' ] "
             "[D /Name 'ModuleService' /Profile 'ServiceProfiles\\Module' ] "
             "[D /Name 'StatusService' /Profile 'ServiceProfiles\\Status' ] "
             "[D /Name 'UnitService' /Profile 'ServiceProfiles\\Unit' ] "

@@ -41,13 +41,7 @@ class MessagesProgram : public MainFormFixture {
       list += "[D /Name '" + s + "Service' /Profile 'ServiceProfiles\\" + s + "' ] ";
       profiles += "/" + s + " [D /Name '" + s + "Service' /Caption '" + s + "' /Visible #1 ] ";
     }
-    std::string text = MinimalConfiguration("/ServiceProfiles [D " + profiles + " ]",
-                                            "/Auto #1 /Profile 'Drive' /ComPort 'COM1'");
-    const std::string noDevices = "/Devices [D /Profiles [D ] ]";
-    text.replace(text.find(noDevices), noDevices.size(),
-                 "/Devices [D /Profiles [D /Drive [D /DeviceType 'Online' /DevVars [D ] /Services [A " + list +
-                     " ] ] ] ]");
-    UseConfiguration(text);
+    UseDriveProfile(list, profiles);
   }
 
   TMessagesService& Messages() {
@@ -98,14 +92,9 @@ class MessagesProgram : public MainFormFixture {
   }
   // The ring's records oldest first, read from the drive's memory.
   std::vector<RingRecord> Ring() {
-    const std::string reply = sim.Control("peek 0x6000 1024");
-    std::vector<uint32_t> bytes;
-    for (size_t at = 3; at + 1 < reply.size(); at += 2) {
-      if (reply[at] == ' ') ++at;
-      bytes.push_back(static_cast<uint32_t>(std::stoul(reply.substr(at, 2), nullptr, 16)));
-    }
+    const simtest::Bytes bytes = sim.Peek(0x6000, 1024);
     std::vector<RingRecord> records;
-    auto word = [&](size_t at) { return bytes[at] | (bytes[at + 1] << 8); };
+    auto word = [&](size_t at) { return static_cast<uint32_t>(bytes[at] | (bytes[at + 1] << 8)); };
     for (size_t at = 0; at + 16 <= bytes.size(); at += 16)
       if (word(at) != 0) records.push_back({word(at), word(at + 2), word(at + 4), word(at + 6)});
     return records;

@@ -233,13 +233,7 @@ TEST_F(TreeActions, DownloadFromTheWindowLandsInFlashWithItsProgress) {
   std::map<uint32_t, uint8_t> expected;
   ASSERT_EQ(hexcheck::Read(ReadFile(firmware), expected), "");
   ASSERT_FALSE(expected.empty());
-  const uint32_t first = expected.begin()->first, last = expected.rbegin()->first;
-  const std::string reply = sim.Control("peek " + std::to_string(first) + " " + std::to_string(last - first + 1));
-  ASSERT_EQ(reply.substr(0, 3), "OK ");
-  const simtest::Bytes flash = simtest::FromHex(reply.substr(3));
-  size_t wrong = 0;
-  for (const auto& [address, byte] : expected) wrong += flash.at(address - first) != byte;
-  EXPECT_EQ(wrong, 0u) << "of " << expected.size() << " bytes";
+  EXPECT_EQ(sim.BytesDiffering(expected), 0u) << "of " << expected.size() << " bytes";
 
   // The refused requests never reached the drive: no stop, erase or write
   // before the real download.
