@@ -13,19 +13,12 @@
 #include "devices/DeviceMessages.h"
 #include "devices/ProviderUpdate.h"
 #include "devices/modules/DictEntries.h"
-#include "devices/modules/ModuleService.h"
 #include "runtime/Exception.h"
 #include "script/SLArray.h"
 #include "script/SLContextImpl.h"
 #include "script/SLDictionary.h"
 #include "script/ScriptTaskInterface.h"
 #include "script/StorageManager.h"
-
-namespace {
-
-constexpr const char* kStartError = "couldn't start data service: ";
-
-}  // namespace
 
 TCurveService::TCurveService(TDevice& device, TSLDictionary* config, const TCurveManager& manager,
                              TStorageManager& storage)
@@ -48,9 +41,7 @@ TCurveService::~TCurveService() {
     script_->OnFinish = nullptr;
     script_->Abort();
   }
-  if (registered_ && modules_ != nullptr && Device().HasService(TModuleService::kServiceName) &&
-      &Device().GetService(TModuleService::kServiceName) == modules_)
-    modules_->UnregisterDataInterface(*dataInterface_);
+  start_.Stop(*this);
   if (item_ != nullptr) {
     TModelUpdate update(item_->Manager());
     curves_.SetParentItem(nullptr);
@@ -59,16 +50,7 @@ TCurveService::~TCurveService() {
 }
 
 void TCurveService::Startup(bool&) {
-  if (!start_.Ready(*this)) return;
-  modules_ = start_.Modules();
-  try {
-    modules_->RegisterDataInterface(*dataInterface_);
-    registered_ = true;
-  } catch (const std::exception& e) {
-    DebugError(std::string(kStartError) + e.what());
-    SetState(ssError);
-    return;
-  }
+  if (!start_.Ready(*this) || !start_.Register(*this, *dataInterface_)) return;
   item_ = &AddServiceItem("Curves", TModelData(this), kImageIndex);
   item_->SetViewFactory(ListViewFactory);
   {
@@ -92,10 +74,7 @@ void TCurveService::ShutDown(bool&) {
   task_.reset();
   if (script_ && script_->IsRunning()) script_->Abort();
   transfer_ = tsIdle;
-  if (registered_ && modules_ != nullptr) modules_->UnregisterDataInterface(*dataInterface_);
-  registered_ = false;
-  modules_ = nullptr;
-  start_.Reset();
+  start_.Stop(*this);
   if (item_ != nullptr) {
     TModelUpdate update(item_->Manager());
     curves_.SetParentItem(nullptr);

@@ -96,10 +96,8 @@ class TCurveService : public TDeviceService {
 
   const TCurveManager& manager_;
   TStorageManager& storage_;
-  TModuleService* modules_ = nullptr;
   TDataServiceStart start_;
   std::unique_ptr<TCurveDataInterface> dataInterface_;
-  bool registered_ = false;
   TModelItem* item_ = nullptr;
   TServiceProvider provider_;
   TDataObjectList<TCurve> curves_{"TCurveService"};

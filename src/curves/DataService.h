@@ -29,9 +29,7 @@ class TDataService : public TDeviceService {
   TModelItem* Item() const { return item_; }
 
  private:
-  TModuleService* modules_ = nullptr;
   TDataServiceStart start_;
   TObjectSector sector_;
-  bool registered_ = false;
   TModelItem* item_ = nullptr;
 };

@@ -34,7 +34,7 @@ void TProfileService::Startup(bool&) {
 }
 
 void TProfileService::ShutDown(bool&) {
-  start_.Reset();
+  start_.Stop(*this);
   if (item_ != nullptr) {
     TModelUpdate update(item_->Manager());
     profiles_.SetParentItem(nullptr);
