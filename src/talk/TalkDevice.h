@@ -37,6 +37,9 @@ class TDeviceDriver {
   void ReleaseCurrentService(TMxQueue* queue);
   uint8_t SendRequest(TMxTask& task, std::string_view request);
   void SetNotification(uint16_t node, uint8_t domain, uint8_t tag);
+  // Where notifications go, which is also whose device it is: 0 a client in
+  // this process, else the remote link of that domain, whose loss closes it.
+  uint8_t NotifyDomain() const { return notifyDomain_; }
   // A frame from the drive (the slot's handler).
   void Receive(std::string_view frame);
 
@@ -80,9 +83,6 @@ class TTalkDevice final : public TDeviceDriver {
   int Users = 0;
   // An answer went missing: the drive may still send it.
   bool OutOfStep = false;
-  // Whose device it is: 0 a client in this process, else the remote link
-  // of that domain, whose loss closes it.
-  uint8_t OpenerDomain = 0;
 
  protected:
   uint8_t FilterRequest(std::string_view request, bool& handled) override;

@@ -100,7 +100,6 @@ uint32_t TTalkServer::OpenDevice(const std::string& name, uint16_t notifyNode, u
   // that could never send is refused instead of answering 0x90 for ever.
   if (!device->Attached()) throw Exception("TalkServer: port " + name + " is occupied");
   device->SetNotification(notifyNode, notifyDomain, notifyTag);
-  device->OpenerDomain = notifyDomain;
   if (TDebugManager* debug = ProgramDebugManager(); debug != nullptr && debug->ChannelEnabled(1))
     device->TrafficLog = debug->ChannelWriter(1);
   return devices_.Add(std::move(device));
@@ -196,7 +195,7 @@ void TTalkServer::LostDomainStep(TMxTask& task) {
     MxPutMessage(message);
     std::vector<uint32_t> handles;
     for (const auto& device : devices_.All())
-      if (device && device->OpenerDomain == domain) handles.push_back(device->Handle);
+      if (device && device->NotifyDomain() == domain) handles.push_back(device->Handle);
     for (const uint32_t handle : handles) {
       const std::string name = devices_.Find(handle)->Name();
       CloseDevice(handle);
