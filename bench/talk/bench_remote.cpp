@@ -1,13 +1,18 @@
 // Remote links on loopback, measured: the one-word read round trip through a
 // CLIENT's node and a SERVER's node against the unpaced simulator, as a
 // ratio to the same read made locally (goal: at most 1.5), once on every
-// core and once with this process and the simulator on one core; then a soak of
+// core and once with this process and the simulator on one core, each
+// beside the shortest path a read over a socket can take; then a soak of
 // 1,000 connects and disconnects and 10,000 requests from several clients
 // against one server, with the process's memory and thread count printed
 // before and after (goal: flat). Both ends live in this process, on real
 // sockets, each with its own threads, as two programs would have them.
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +21,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/MxMessage.h"
+#include "runtime/MxRemoteMessageConverter.h"
 #include "runtime/MxRemoteNode.h"
 #include "runtime/MxRemoteServer.h"
 #include "runtime/MxRuntime.h"
@@ -136,12 +144,96 @@ class SleepingAsker {
   bool answered_ = false;
 };
 
+// The shortest path a one-word read over a socket can take, as a floor for
+// the remote link: the asker writes the frame and reads the reply from its
+// own socket, one thread on the other end reads and dispatches the request,
+// and the talk server's thread writes the reply as it delivers it. A link
+// between two programs needs at least that much.
+class ShortestSocketPath {
+ public:
+  static constexpr uint8_t kDomain = 50;
+  explicit ShortestSocketPath(uint16_t transactionNode) : transactionNode_(transactionNode) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener, 1) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      asker_ = socket(AF_INET, SOCK_STREAM, 0);
+      if (connect(asker_, reinterpret_cast<sockaddr*>(&address), size) == 0) relay_ = accept(listener, nullptr, nullptr);
+    }
+    close(listener);
+    const int one = 1;
+    setsockopt(asker_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(relay_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    node_.OnMsgEvent = [this](TMxMessage* reply) {
+      std::string frame;
+      converter_.Encode(*reply, frame);
+      MxPutMessage(reply);
+      send(relay_, frame.data(), frame.size(), MSG_NOSIGNAL);
+    };
+    node_.LogOn(*mxruntime::MessageDispatcher(), kDomain);
+    relayThread_ = std::thread([this] {
+      std::string text;
+      while (TMxMessage* request = TakeFrame(relay_, text)) node_.Send(request);
+    });
+  }
+  ~ShortestSocketPath() {
+    shutdown(asker_, SHUT_RDWR);
+    relayThread_.join();
+    node_.LogOff();
+    close(asker_);
+    close(relay_);
+  }
+  std::string Read() {
+    TMxMessage* request = MxGetMessage();
+    request->SetString("1\t0\t4\t10\t0\t10\t0");
+    request->SourceNode = 1;
+    request->DestNode = transactionNode_;
+    request->Tag = 7;
+    std::string frame;
+    converter_.Encode(*request, frame);
+    MxPutMessage(request);
+    send(asker_, frame.data(), frame.size(), MSG_NOSIGNAL);
+    std::string text;
+    TMxMessage* reply = TakeFrame(asker_, text);
+    if (reply == nullptr) return "<no reply>";
+    std::string line = reply->GetString();
+    MxPutMessage(reply);
+    return line;
+  }
+
+ private:
+  // The next frame from the socket as a message; none once it is closed.
+  TMxMessage* TakeFrame(int socket, std::string& text) const {
+    for (char buffer[4096];;) {
+      size_t offset = 0;
+      TMxMessage* message = nullptr;
+      std::string error;
+      if (converter_.TakeFrame(text, offset, message, error) == TMxRemoteMessageConverter::TResult::Frame) {
+        text.erase(0, offset);
+        return message;
+      }
+      const long n = recv(socket, buffer, sizeof buffer, 0);
+      if (n <= 0) return nullptr;
+      text.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  uint16_t transactionNode_;
+  int asker_ = -1, relay_ = -1;
+  TMxRemoteMessageConverter converter_;
+  TMxMessageNode node_;
+  std::thread relayThread_;
+};
+
 // The median round trip of n one-word reads, in microseconds; 0 on a failure.
-double MedianRead(SleepingAsker& asker, uint8_t domain, int n) {
+double MedianRead(const std::function<std::string()>& read, int n) {
   std::vector<double> us;
   for (int i = 0; i < n; ++i) {
     const auto t0 = Clock::now();
-    const std::string reply = asker.Read(domain);
+    const std::string reply = read();
     us.push_back(Us(Clock::now() - t0));
     if (Kit::AnswerOf(reply).empty()) {
       std::printf("read failed: %s\n", reply.c_str());
@@ -161,21 +253,25 @@ std::unique_ptr<TMxRemoteNode> Client(const TMxRemoteServer& server, uint8_t dom
 void RoundTrip(Kit& kit, TMxRemoteServer& server, const char* cores) {
   auto client = Client(server, 22);
   SleepingAsker asker(kit.server->TransactionNode());
-  MedianRead(asker, 0, 200);  // warm-up
-  MedianRead(asker, 22, 200);
-  // Interleaved rounds, so that a busy moment of the machine hits both.
-  std::vector<double> local, remote;
-  for (int round = 0; round < 10; ++round) {
-    local.push_back(MedianRead(asker, 0, 300));
-    remote.push_back(MedianRead(asker, 22, 300));
+  ShortestSocketPath shortest(kit.server->TransactionNode());
+  const std::function<std::string()> reads[] = {[&] { return asker.Read(0); }, [&] { return asker.Read(22); },
+                                                [&] { return shortest.Read(); }};
+  for (const auto& read : reads) MedianRead(read, 200);  // warm-up
+  // Interleaved rounds, so that a busy moment of the machine hits each.
+  std::vector<double> medians[3];
+  for (int round = 0; round < 10; ++round)
+    for (int i = 0; i < 3; ++i) medians[i].push_back(MedianRead(reads[i], 300));
+  double us[3];
+  for (int i = 0; i < 3; ++i) {
+    std::sort(medians[i].begin(), medians[i].end());
+    us[i] = medians[i][medians[i].size() / 2];
   }
-  std::sort(local.begin(), local.end());
-  std::sort(remote.begin(), remote.end());
-  const double l = local[local.size() / 2], r = remote[remote.size() / 2];
-  const double ratio = l > 0 ? r / l : 0;
+  const double ratio = us[0] > 0 ? us[1] / us[0] : 0;
   std::printf("one-word read round trip, no pacing, %s: local %.0f us, through CLIENT and SERVER %.0f us "
               "(%.0f us more), ratio %.2f  (goal <= 1.5)  %s\n",
-              cores, l, r, r - l, ratio, ratio > 0 && ratio <= 1.5 ? "ok" : "MISSED");
+              cores, us[0], us[1], us[1] - us[0], ratio, ratio > 0 && ratio <= 1.5 ? "ok" : "MISSED");
+  std::printf("  the shortest socket path (no task, one thread reading on the far end): %.0f us, ratio %.2f\n", us[2],
+              us[0] > 0 ? us[2] / us[0] : 0);
 }
 
 // Clients come and go while others read; every read must be answered.
