@@ -110,7 +110,7 @@ void TMxTimerQueue::LinkLocked(TMxTimer& timer, int64_t nowUs) {
   timer.order_ = nextOrder_++;
   heap_.push_back(&timer);
   SiftUp(heap_.size() - 1);
-  if (heap_.front() == &timer) wake_.notify_one();
+  if (heap_.front() == &timer && timer.dueUs_ < looksAgainUs_) wake_.notify_one();
 }
 
 void TMxTimerQueue::UnlinkLocked(TMxTimer& timer) {
@@ -151,7 +151,9 @@ void TMxTimerQueue::Run() {
   std::unique_lock lock(lock_);
   while (!StopRequested()) {
     if (heap_.empty()) {
+      looksAgainUs_ = kNever;
       wake_.wait(lock, [&] { return !heap_.empty() || StopRequested(); });
+      looksAgainUs_ = kAwake;
       continue;
     }
     const int64_t now = platform::NowUs();
@@ -159,7 +161,9 @@ void TMxTimerQueue::Run() {
     if (timer->dueUs_ > now) {
       // The condition variable waits on the same steady clock: no pump.
       const auto due = std::chrono::steady_clock::time_point(std::chrono::microseconds(timer->dueUs_));
+      looksAgainUs_ = timer->dueUs_;
       wake_.wait_until(lock, due);
+      looksAgainUs_ = kAwake;
       continue;
     }
     UnlinkLocked(*timer);

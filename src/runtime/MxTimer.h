@@ -93,4 +93,12 @@ class TMxTimerQueue final : public TOurThread {
   uint64_t nextOrder_ = 0;
   TMxTimer* firing_ = nullptr;
   bool running_ = false;
+  // When the thread looks at the heap again by itself: never while it
+  // waits on an empty heap, the earliest deadline while it waits for that,
+  // and at once while it runs. Only a timer due before that needs a wake-up,
+  // so a request that arms a timeout and disarms it on its answer costs the
+  // thread no switch.
+  static constexpr int64_t kNever = INT64_MAX;
+  static constexpr int64_t kAwake = INT64_MIN;
+  int64_t looksAgainUs_ = kAwake;
 };

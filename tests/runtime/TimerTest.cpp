@@ -76,6 +76,33 @@ TEST(Timer, NeverFiresBeforeItsIntervalHasPassed) {
   }
 }
 
+// The timer thread is woken only for a deadline earlier than the one it
+// sleeps towards: an earlier one must still fire on time, and a later one
+// after the awaited timer was stopped must still fire.
+TEST(Timer, ArmingWhileTheThreadSleepsTowardsAnotherDeadline) {
+  struct Case {
+    const char* what;
+    uint32_t awaited;   // armed first, so that the thread sleeps towards it
+    bool stopAwaited;
+    uint32_t armed;     // armed once the thread sleeps
+  };
+  for (const Case& c : {Case{"an earlier deadline", 5000, false, 20}, Case{"a later deadline", 40, true, 120}}) {
+    TMxTimer awaited, armed;
+    std::atomic<int64_t> firedUs{0};
+    awaited.OnTimer = [] {};
+    armed.OnTimer = [&] { firedUs = platform::NowUs(); };
+    awaited.Start(c.awaited, false);
+    std::this_thread::sleep_for(10ms);
+    if (c.stopAwaited) awaited.Stop();
+    const int64_t startUs = platform::NowUs();
+    armed.Start(c.armed, false);
+    ASSERT_TRUE(WaitFor([&] { return firedUs != 0; }, 3000)) << c.what;
+    EXPECT_GE(firedUs - startUs, int64_t{c.armed} * 1000) << c.what;
+    EXPECT_LT(firedUs - startUs, int64_t{c.armed} * 1000 + 1'000'000) << c.what;
+    awaited.Stop();
+  }
+}
+
 TEST(Timer, PeriodicTimerCountsItsNextDeadlineFromTheFiring) {
   TMxTimer timer;
   std::atomic<int> fired{0};
