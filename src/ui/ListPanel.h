@@ -1,19 +1,50 @@
 #pragma once
-// The layout the list views of the module tree window share: the tool bar
-// over the list (which takes the room) in the view's panel, and the count
-// label filling the view's status bar.
+// The window part the list views of the module tree window share: a panel
+// with the tool bar over the list (which takes the room), and a status bar
+// filled by a count label. The form starts hidden; the tree window shows
+// its panel and status bar where it places a view.
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
-inline void LayOutListPanel(QWidget& panel, QToolBar& tools, QWidget& list, QWidget& status, QLabel& count) {
-  auto* layout = new QVBoxLayout(&panel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(&tools);
-  layout->addWidget(&list, 1);
-  auto* bar = new QHBoxLayout(&status);
-  bar->setContentsMargins(2, 0, 2, 0);
-  bar->addWidget(&count, 1);
-}
+#include "ui/tree/QtViewControl.h"
+
+class TListPanelForm : public QWidget {
+ public:
+  TListPanelForm()
+      : panel_(new QWidget(this)),
+        status_(new QWidget(this)),
+        tools_(new QToolBar(panel_)),
+        list_(new QTreeWidget(panel_)),
+        count_(new QLabel(status_)),
+        panelControl_(*panel_),
+        statusControl_(*status_) {
+    hide();
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tools_);
+    layout->addWidget(list_, 1);
+    auto* bar = new QHBoxLayout(status_);
+    bar->setContentsMargins(2, 0, 2, 0);
+    bar->addWidget(count_, 1);
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  }
+
+  QTreeWidget& List() { return *list_; }
+  QWidget& PanelWidget() { return *panel_; }
+  QLabel& CountLabel() { return *count_; }
+
+ protected:
+  QWidget* panel_;
+  QWidget* status_;
+  QToolBar* tools_;
+  QTreeWidget* list_;
+  QLabel* count_;
+  TQtViewControl panelControl_;
+  TQtViewControl statusControl_;
+};

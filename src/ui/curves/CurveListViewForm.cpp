@@ -14,26 +14,13 @@
 #include "ui/curves/CurveWizardDialog.h"
 #include "ui/tree/TreeAppWindow.h"
 
-TCurveListViewForm::TCurveListViewForm()
-    : panel_(new QWidget(this)),
-      status_(new QWidget(this)),
-      tools_(new QToolBar(panel_)),
-      list_(new QTreeWidget(panel_)),
-      count_(new QLabel(status_)),
-      popup_(new QMenu(this)),
-      panelControl_(*panel_),
-      statusControl_(*status_) {
-  hide();
-  LayOutListPanel(*panel_, *tools_, *list_, *status_, *count_);
-
+TCurveListViewForm::TCurveListViewForm() : popup_(new QMenu(this)) {
   QStringList headers;
   for (const TCurveListColumn& column : TCurveListViewModel::kColumns) headers << column.Caption;
   list_->setColumnCount(static_cast<int>(headers.size()));
   list_->setHeaderLabels(headers);
   list_->header()->setStretchLastSection(false);
   for (int i = 0; i < list_->columnCount(); ++i) list_->setColumnWidth(i, TCurveListViewModel::kColumns[i].Width);
-  list_->setRootIsDecorated(false);
-  list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   RouteListKeys(*list_);

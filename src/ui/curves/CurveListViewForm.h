@@ -17,9 +17,9 @@
 
 #include "curves/CurveViewFactories.h"
 #include "curves/CurveListViewModel.h"
-#include "ui/tree/QtViewControl.h"
+#include "ui/ListPanel.h"
 
-class TCurveListViewForm final : public QWidget, public ICurveListViewForm {
+class TCurveListViewForm final : public TListPanelForm, public ICurveListViewForm {
  public:
   TCurveListViewForm();
   ~TCurveListViewForm() override;
@@ -36,10 +36,8 @@ class TCurveListViewForm final : public QWidget, public ICurveListViewForm {
   // keyboard's when empty.
   std::function<bool()> CtrlHeld;
 
-  QTreeWidget& List() { return *list_; }
   QAction& Action(TCurveListAction action) { return *actions_[static_cast<size_t>(action)]; }
   QMenu& Popup() { return *popup_; }
-  QWidget& PanelWidget() { return *panel_; }
 
  private:
   QAction* MakeAction(TCurveListAction action, const QString& text, const QString& hint,
@@ -49,15 +47,8 @@ class TCurveListViewForm final : public QWidget, public ICurveListViewForm {
   void SelectionToModel();
 
   TCurveListViewModel* model_ = nullptr;
-  QWidget* panel_;
-  QWidget* status_;
-  QToolBar* tools_;
-  QTreeWidget* list_;
-  QLabel* count_;
   QMenu* popup_;
   std::array<QAction*, 9> actions_{};
-  TQtViewControl panelControl_;
-  TQtViewControl statusControl_;
   bool painting_ = false;
 };
 

@@ -5,26 +5,13 @@
 #include "ui/ListPanel.h"
 #include "ui/QtText.h"
 
-TMessagesViewForm::TMessagesViewForm()
-    : panel_(new QWidget(this)),
-      status_(new QWidget(this)),
-      tools_(new QToolBar(panel_)),
-      list_(new QTreeWidget(panel_)),
-      count_(new QLabel(status_)),
-      panelControl_(*panel_),
-      statusControl_(*status_) {
-  hide();
-  LayOutListPanel(*panel_, *tools_, *list_, *status_, *count_);
-
+TMessagesViewForm::TMessagesViewForm() {
   QStringList captions;
   for (const auto& column : TMessagesViewModel::kColumns) captions << QString::fromLatin1(column.Caption);
   list_->setColumnCount(static_cast<int>(captions.size()));
   list_->setHeaderLabels(captions);
   for (int c = 0; c < captions.size(); ++c) list_->setColumnWidth(c, TMessagesViewModel::kColumns[c].Width);
-  list_->setRootIsDecorated(false);
-  list_->setUniformRowHeights(true);
   list_->header()->setSectionsClickable(true);
-  list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     if (model_ != nullptr) model_->ClickColumn(static_cast<uint8_t>(column));
   });

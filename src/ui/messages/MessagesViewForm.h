@@ -11,9 +11,9 @@
 
 #include "messages/MessagesAppView.h"
 #include "messages/MessagesViewModel.h"
-#include "ui/tree/QtViewControl.h"
+#include "ui/ListPanel.h"
 
-class TMessagesViewForm final : public QWidget, public IMessagesViewForm {
+class TMessagesViewForm final : public TListPanelForm, public IMessagesViewForm {
  public:
   TMessagesViewForm();
   ~TMessagesViewForm() override;
@@ -22,25 +22,15 @@ class TMessagesViewForm final : public QWidget, public IMessagesViewForm {
   IViewControl& StatusBar() override { return statusControl_; }
   void Show(TMessagesViewModel* model) override;
 
-  QTreeWidget& List() { return *list_; }
   QAction& ReadAction() { return *read_; }
   QAction& ClearAction() { return *clear_; }
-  QWidget& PanelWidget() { return *panel_; }
-  QLabel& CountLabel() { return *count_; }
 
  private:
   void Paint();
 
   TMessagesViewModel* model_ = nullptr;
-  QWidget* panel_;
-  QWidget* status_;
-  QToolBar* tools_;
-  QTreeWidget* list_;
-  QLabel* count_;
   QAction* read_;
   QAction* clear_;
-  TQtViewControl panelControl_;
-  TQtViewControl statusControl_;
 };
 
 // Messages views get their forms from here while windows exist.

@@ -9,23 +9,10 @@
 #include "ui/QtText.h"
 #include "ui/tree/TreeAppWindow.h"
 
-TOsciItemsViewForm::TOsciItemsViewForm()
-    : panel_(new QWidget(this)),
-      status_(new QWidget(this)),
-      tools_(new QToolBar(panel_)),
-      list_(new QTreeWidget(panel_)),
-      count_(new QLabel(status_)),
-      panelControl_(*panel_),
-      statusControl_(*status_) {
-  hide();
-  LayOutListPanel(*panel_, *tools_, *list_, *status_, *count_);
-
+TOsciItemsViewForm::TOsciItemsViewForm() {
   list_->setColumnCount(1);
   list_->setHeaderLabels({QStringLiteral("Name")});
-  list_->setRootIsDecorated(false);
-  list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   RouteListKeys(*list_);
 
   add_ = MakeAction(QStringLiteral("Add Item"), {QKeySequence(Qt::Key_Insert)}, TOsciItemsAction::Add);

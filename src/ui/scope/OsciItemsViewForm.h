@@ -14,9 +14,9 @@
 
 #include "scope/OsciItemsAppView.h"
 #include "scope/OsciItemsViewModel.h"
-#include "ui/tree/QtViewControl.h"
+#include "ui/ListPanel.h"
 
-class TOsciItemsViewForm final : public QWidget, public IOsciItemsViewForm {
+class TOsciItemsViewForm final : public TListPanelForm, public IOsciItemsViewForm {
  public:
   TOsciItemsViewForm();
   ~TOsciItemsViewForm() override;
@@ -29,13 +29,10 @@ class TOsciItemsViewForm final : public QWidget, public IOsciItemsViewForm {
   // real dialog when empty.
   std::function<std::optional<std::string>(const QString& title, const QString& proposed)> AnswerName;
 
-  QTreeWidget& List() { return *list_; }
   QAction& AddAction() { return *add_; }
   QAction& RemoveAction() { return *remove_; }
   QAction& RenameAction() { return *rename_; }
   QAction& SelectAction() { return *select_; }
-  QWidget& PanelWidget() { return *panel_; }
-  QLabel& CountLabel() { return *count_; }
 
  private:
   QAction* MakeAction(const QString& text, const QList<QKeySequence>& keys, TOsciItemsAction action);
@@ -46,17 +43,10 @@ class TOsciItemsViewForm final : public QWidget, public IOsciItemsViewForm {
   void ShowError(const std::string& text);
 
   TOsciItemsViewModel* model_ = nullptr;
-  QWidget* panel_;
-  QWidget* status_;
-  QToolBar* tools_;
-  QTreeWidget* list_;
-  QLabel* count_;
   QAction* add_;
   QAction* remove_;
   QAction* rename_;
   QAction* select_;
-  TQtViewControl panelControl_;
-  TQtViewControl statusControl_;
   bool painting_ = false;
 };
 

@@ -9,25 +9,12 @@
 #include "ui/QtText.h"
 #include "ui/tree/TreeAppWindow.h"
 
-TVarDirViewForm::TVarDirViewForm()
-    : panel_(new QWidget(this)),
-      status_(new QWidget(this)),
-      tools_(new QToolBar(panel_)),
-      list_(new QTreeWidget(panel_)),
-      count_(new QLabel(status_)),
-      panelControl_(*panel_),
-      statusControl_(*status_) {
-  hide();
-  LayOutListPanel(*panel_, *tools_, *list_, *status_, *count_);
-
+TVarDirViewForm::TVarDirViewForm() {
   list_->setColumnCount(2);
   list_->setHeaderLabels({QStringLiteral("Section"), QStringLiteral("Attributes")});
   list_->setColumnWidth(0, 200);
   list_->setColumnWidth(1, 80);
-  list_->setRootIsDecorated(false);
-  list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   RouteListKeys(*list_);
 
   add_ = MakeAction(QStringLiteral("Add Section"), {QKeySequence(Qt::Key_Insert)}, TVarDirAction::Add);

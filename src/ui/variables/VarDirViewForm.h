@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "ui/tree/QtViewControl.h"
+#include "ui/ListPanel.h"
 #include "variables/VarDirAppView.h"
 #include "variables/VarDirViewModel.h"
 
-class TVarDirViewForm final : public QWidget, public IVarDirViewForm {
+class TVarDirViewForm final : public TListPanelForm, public IVarDirViewForm {
  public:
   TVarDirViewForm();
   ~TVarDirViewForm() override;
@@ -28,12 +28,9 @@ class TVarDirViewForm final : public QWidget, public IVarDirViewForm {
   // A stand-in for the name dialog (tests); the real dialog when empty.
   std::function<std::optional<std::string>(const QString& title)> AnswerName;
 
-  QTreeWidget& List() { return *list_; }
   QAction& AddAction() { return *add_; }
   QAction& DeleteAction() { return *delete_; }
   QAction& SelectAction() { return *select_; }
-  QWidget& PanelWidget() { return *panel_; }
-  QLabel& CountLabel() { return *count_; }
 
  private:
   QAction* MakeAction(const QString& text, const QList<QKeySequence>& keys, TVarDirAction action);
@@ -43,16 +40,9 @@ class TVarDirViewForm final : public QWidget, public IVarDirViewForm {
   void ShowError(const std::string& text);
 
   TVarDirViewModel* model_ = nullptr;
-  QWidget* panel_;
-  QWidget* status_;
-  QToolBar* tools_;
-  QTreeWidget* list_;
-  QLabel* count_;
   QAction* add_;
   QAction* delete_;
   QAction* select_;
-  TQtViewControl panelControl_;
-  TQtViewControl statusControl_;
   bool painting_ = false;
 };
 
