@@ -57,6 +57,12 @@ class TDevice : public IDevice {
   TDeviceService& CreateService(const std::string& name, TSLDictionary* config);
   TDeviceService& GetService(std::string_view name) const;
   bool HasService(std::string_view name) const;
+  // The service of that name as T; nullptr when there is none or it is of
+  // another kind.
+  template <class T>
+  T* FindService(std::string_view name) const {
+    return HasService(name) ? dynamic_cast<T*>(&GetService(name)) : nullptr;
+  }
   int ServiceCount() const { return static_cast<int>(services_.size()); }
   TDeviceService& ServiceAt(int index) const;  // creation order
   // Frees every service, last first. Only while no pass runs (Stopped,

@@ -11,9 +11,7 @@
 void TLoaderDemo::Connect(TDeviceManager& devices, const std::string& deviceName) {
   if (!devices.HasDevice(deviceName)) throw Exception("LoaderDemo: no device with name '" + deviceName + "'");
   TDevice& device = devices.GetDevice(deviceName);
-  auto* service = device.HasService(TLoaderService::kServiceName)
-                      ? dynamic_cast<TLoaderService*>(&device.GetService(TLoaderService::kServiceName))
-                      : nullptr;
+  auto* service = device.FindService<TLoaderService>(TLoaderService::kServiceName);
   if (service == nullptr) throw Exception("LoaderDemo: device '" + deviceName + "' has no loader service");
   if (client_.Service() == service) return;
   client_.Disconnect();

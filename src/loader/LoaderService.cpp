@@ -27,8 +27,7 @@ void TLoaderService::Fail(const std::string& reason) const { throw Exception(std
 
 void TLoaderService::Startup(bool&) {
   if (State() != ssStopped && State() != ssStarting) return;
-  talk_ = Device().HasService("TalkService") ? dynamic_cast<TBasicTalkService*>(&Device().GetService("TalkService"))
-                                              : nullptr;
+  talk_ = Device().FindService<TBasicTalkService>("TalkService");
   if (talk_ == nullptr) {
     DebugError("couldn't start loader service: talk service not found");
     SetState(ssError);

@@ -23,12 +23,6 @@
 #include "talk/TalkPatterns.h"
 #include "talk/TalkService.h"
 
-namespace {
-
-TSLObject* Integer(int64_t value) { return new TSLLongint(false, value); }
-
-}  // namespace
-
 TMessagesService::TMessagesService(TDevice& device, TSLDictionary* config)
     : TDeviceService(device, config),
       provider_(std::make_unique<TServiceProvider>(device.Manager().Scheduler(), this)) {}
@@ -54,7 +48,7 @@ TMessagesService::~TMessagesService() {
 
 void TMessagesService::Startup(bool&) {
   if (State() == ssStopped) {
-    if (!Device().HasService("ModuleService")) {
+    if (!Device().HasService(TModuleService::kServiceName)) {
       DebugError("couldn't start messages service: module service not found");
       SetState(ssError);
       return;
@@ -64,12 +58,11 @@ void TMessagesService::Startup(bool&) {
       SetState(ssError);
       return;
     }
-    modules_ = dynamic_cast<TModuleService*>(&Device().GetService("ModuleService"));
+    modules_ = dynamic_cast<TModuleService*>(&Device().GetService(TModuleService::kServiceName));
     SetState(ssStarting);
   }
   if (State() != ssStarting) return;
-  auto* talk = Device().HasService("TalkService") ? dynamic_cast<TBasicTalkService*>(&Device().GetService("TalkService"))
-                                                   : nullptr;
+  auto* talk = Device().FindService<TBasicTalkService>("TalkService");
   if (talk == nullptr || modules_ == nullptr) {
     DebugError("couldn't start messages service: talk or module service not found");
     SetState(ssError);
@@ -277,7 +270,7 @@ void TMessagesService::StartReader() {
                                                      {"MsgSize", ring_.MsgSize},
                                                      {"PtrToNextMsg", ring_.PtrToNextMsg}};
   for (const auto& [name, value] : entries) {
-    TSLRef<TSLObject> number(Integer(value));
+    TSLRef<TSLObject> number(new TSLLongint(false, value));
     parameters->SetObjWithName(name, number.get());
   }
   TSLRef<TSLObject> device(new TSLString(false, Device().Name()));

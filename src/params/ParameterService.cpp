@@ -91,9 +91,7 @@ void TParameterService::Startup(bool& wait) {
     modulesService_ = dynamic_cast<TModuleService*>(&Device().GetService(TModuleService::kServiceName));
     units_ = dynamic_cast<TUnitService*>(&Device().GetService("UnitService"));
     talk_ = dynamic_cast<TBasicTalkService*>(&Device().GetService("TalkService"));
-    status_ = Device().HasService(TStatusService::kServiceName)
-                  ? dynamic_cast<TStatusService*>(&Device().GetService(TStatusService::kServiceName))
-                  : nullptr;
+    status_ = Device().FindService<TStatusService>(TStatusService::kServiceName);
     if (modulesService_ == nullptr || units_ == nullptr || talk_ == nullptr)
       return fail("module, unit or talk service of another kind");
     patterns_ = std::make_unique<TParameterPatterns>(*talk_, talk_->Patterns.ReadString, talk_->Patterns.WriteString);

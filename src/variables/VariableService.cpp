@@ -80,11 +80,8 @@ void TVariableService::Startup(bool&) {
     if (classes_ == nullptr) return fail("no variable manager");
     if (!Device().HasService(TModuleService::kServiceName)) return fail("module service not found");
     modules_ = dynamic_cast<TModuleService*>(&Device().GetService(TModuleService::kServiceName));
-    units_ = Device().HasService("UnitService") ? dynamic_cast<TUnitService*>(&Device().GetService("UnitService"))
-                                                : nullptr;
-    parameters_ = Device().HasService(TParameterService::kServiceName)
-                      ? dynamic_cast<TParameterService*>(&Device().GetService(TParameterService::kServiceName))
-                      : nullptr;
+    units_ = Device().FindService<TUnitService>("UnitService");
+    parameters_ = Device().FindService<TParameterService>(TParameterService::kServiceName);
     talk_ = nullptr;
     switch (Device().DeviceType()) {
       case dtOnline:

@@ -39,9 +39,7 @@ TDriveService::TDriveService(TDevice& device, TSLDictionary* config) : TDeviceSe
 
 void TDriveService::Startup(bool&) {
   if (State() != ssStopped && State() != ssStarting) return;
-  const auto* modules = Device().HasService(TModuleService::kServiceName)
-                            ? dynamic_cast<TModuleService*>(&Device().GetService(TModuleService::kServiceName))
-                            : nullptr;
+  const auto* modules = Device().FindService<TModuleService>(TModuleService::kServiceName);
   if (modules == nullptr) {
     DebugError("couldn't start drive service: module service not found");
     SetState(ssError);
