@@ -35,6 +35,20 @@ void ReadList(const TSLDictionary& info, const char* key, TEntries& into) {
 
 }  // namespace
 
+// Lookups by name or ID find the first entry, so a second one of the same
+// name or ID can only be reached by index: the engineer should hear of it.
+void TDriveService::Append(std::vector<TEntry>& into, const TEntries& entries, const char* kind,
+                           const std::string& module) {
+  for (const TEntry& entry : entries) {
+    const bool sameName = IndexOfName(into, entry.Name) >= 0, sameID = IndexOfID(into, entry.ID) >= 0;
+    if (sameName || sameID)
+      DebugWarning(std::string("drive service: ") + kind + " '" + entry.Name + "' (ID " + std::to_string(entry.ID) +
+                   ") of module '" + module + "' has the " + (sameName ? (sameID ? "name and ID" : "name") : "ID") +
+                   " of one before it; lookups find the first");
+    into.push_back(entry);
+  }
+}
+
 TDriveService::TDriveService(TDevice& device, TSLDictionary* config) : TDeviceService(device, config) {}
 
 void TDriveService::Startup(bool&) {
@@ -88,8 +102,8 @@ void TDriveService::Gather(const TModuleService& modules) {
       DebugError("drive service: DriveInfo of module '" + module.FullName + "' ignored (" + e.what() + ")");
       continue;
     }
-    ports_.insert(ports_.end(), ports.begin(), ports.end());
-    motors_.insert(motors_.end(), motors.begin(), motors.end());
+    Append(ports_, ports, "port", module.FullName);
+    Append(motors_, motors, "motor", module.FullName);
   }
 }
 

@@ -51,6 +51,8 @@ class TDriveService : public TDeviceService {
 
  private:
   void Gather(const TModuleService& modules);
+  static void Append(std::vector<TEntry>& into, const std::vector<TEntry>& entries, const char* kind,
+                     const std::string& module);
   const TEntry& At(const std::vector<TEntry>& entries, int index, const char* method) const;
   static int IndexOfName(const std::vector<TEntry>& entries, std::string_view name);
   static int IndexOfID(const std::vector<TEntry>& entries, int64_t id);

@@ -96,6 +96,26 @@ TEST_F(DriveServiceTest, ABrokenDriveInfoCostsOnlyItsOwnModule) {
   }
 }
 
+TEST_F(DriveServiceTest, ASecondPortOrMotorOfTheSameNameOrIDIsKeptAndWarnedOf) {
+  dir.Tree("A_T_V1S0", "[D /DriveInfo [D /Ports [A [D /Name 'X1' /ID 1 ] ] /Motors [A [D /Name 'M1' /ID 1 ] ] ] ]");
+  dir.Tree("B_T_V1S0",
+           "[D /DriveInfo [D /Ports [A [D /Name 'X1' /ID 5 ] [D /Name 'X6' /ID 1 ] [D /Name 'X7' /ID 7 ] ] "
+           "/Motors [A [D /Name 'M1' /ID 1 ] ] ] ]");
+  StartOn({"ModuleService", "DriveService"}, {"A", "B"});
+  ASSERT_EQ(Drive().State(), ssStarted);
+  EXPECT_EQ(Entries(), "X1=1 X1=5 X6=1 X7=7 | M1=1 M1=1") << "indexes stay as the modules give them";
+  EXPECT_EQ(Drive().IndexOfPortName("X1"), 0);
+  EXPECT_EQ(Drive().IndexOfPortID(1), 0);
+  const auto warned = [&](const std::string& entry, const std::string& same) {
+    return sink.Has("***WARNING: drive service: " + entry + " of module 'B_T_V1S0' has the " + same +
+                    " of one before it; lookups find the first");
+  };
+  EXPECT_TRUE(warned("port 'X1' (ID 5)", "name"));
+  EXPECT_TRUE(warned("port 'X6' (ID 1)", "ID"));
+  EXPECT_TRUE(warned("motor 'M1' (ID 1)", "name and ID"));
+  EXPECT_FALSE(sink.Has("'X7'"));
+}
+
 TEST_F(DriveServiceTest, WaitsForTheModuleServiceWithoutStallingTheDevice) {
   // Listed first, it finds the module service not yet started: the device's
   // next pass brings it up, where a wait would have stalled the login.
