@@ -53,9 +53,13 @@ TEST_F(ParameterDrive, LoginBuildsTheTreeAndReadsEveryValueOncePerUpid) {
       continue;
     }
     EXPECT_EQ(std::to_string(p.GetValue()), row.def) << row.name;
-    if (row.displayMode == "HEX") EXPECT_EQ(Text(p), row.hex) << row.name;
-    if (row.displayMode == "BIN") EXPECT_EQ(Text(p), row.bin) << row.name;
-    if (row.displayMode == "DEC") EXPECT_EQ(Text(p), row.dec) << row.name;
+    if (row.displayMode == "HEX") {
+      EXPECT_EQ(Text(p), row.hex) << row.name;
+    } else if (row.displayMode == "BIN") {
+      EXPECT_EQ(Text(p), row.bin) << row.name;
+    } else if (row.displayMode == "DEC") {
+      EXPECT_EQ(Text(p), row.dec) << row.name;
+    }
   }
   std::vector<uint32_t> read;
   for (const std::string& rx : Sent("88")) read.push_back(UpidOf(rx));

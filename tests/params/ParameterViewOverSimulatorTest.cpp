@@ -238,8 +238,12 @@ TEST_F(ParameterView, ThePrintListsTheTreeWithValuesUnitsAndWhatIsNotValid) {
   EXPECT_EQ(text.find("\nRotary\n"), std::string::npos) << "radio children print through their directory";
   EXPECT_NE(text.find("Page 1/" + std::to_string(pages.size()) + "\n"), std::string::npos);
   for (const TPrintedText& t : pages[0].Texts) {
-    if (t.Text == "Motor data") EXPECT_TRUE(t.Bold);
-    if (t.Text == "Pole pairs: 4") EXPECT_EQ(t.X, document->Page.Left + document->Page.IndentStep);
+    if (t.Text == "Motor data") {
+      EXPECT_TRUE(t.Bold);
+    }
+    if (t.Text == "Pole pairs: 4") {
+      EXPECT_EQ(t.X, document->Page.Left + document->Page.IndentStep);
+    }
   }
 }
 

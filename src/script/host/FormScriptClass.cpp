@@ -32,6 +32,16 @@ bool HasText(TFormControlKind kind) {
 
 bool IsBox(TFormControlKind kind) { return kind == TFormControlKind::Check || kind == TFormControlKind::Radio; }
 
+// A new control of that kind and size. (Designated initializers would do,
+// but GCC 12 warns of every member they leave to its default.)
+TFormControl NewControl(TFormControlKind kind, TControlSize size = {0, 0}) {
+  TFormControl control;
+  control.kind = kind;
+  control.width = size.width;
+  control.height = size.height;
+  return control;
+}
+
 }  // namespace
 
 TFormScriptInstance::TFormScriptInstance(const THostEnvironment& environment, TContextInterface& context)
@@ -93,18 +103,18 @@ void TFormScriptInstance::AddControl(TContextInterface& c, const char* method, T
 }
 
 void TFormScriptInstance::AddLabel(TContextInterface& c) {
-  AddControl(c, "AddLabel", {.kind = TFormControlKind::Label}, [&](TFormControl& label) { label.text = c.PopString(); });
+  AddControl(c, "AddLabel", NewControl(TFormControlKind::Label), [&](TFormControl& label) { label.text = c.PopString(); });
 }
 
 void TFormScriptInstance::AddEdit(TContextInterface& c) {
   const TControlSize size = form_->DefaultSizes().edit;
-  AddControl(c, "AddEdit", {.kind = TFormControlKind::Edit, .width = size.width, .height = size.height},
+  AddControl(c, "AddEdit", NewControl(TFormControlKind::Edit, size),
              [&](TFormControl& edit) { edit.text = c.PopString(); });
 }
 
 void TFormScriptInstance::AddButton(TContextInterface& c) {
   const TControlSize size = form_->DefaultSizes().button;
-  AddControl(c, "AddButton", {.kind = TFormControlKind::Button, .width = size.width, .height = size.height},
+  AddControl(c, "AddButton", NewControl(TFormControlKind::Button, size),
              [&](TFormControl& button) {
                button.modalResult = c.PopInteger();
                button.text = c.PopString();
@@ -115,13 +125,13 @@ void TFormScriptInstance::AddGroup(TContextInterface& c) {
   const int64_t height = c.PopInteger();
   const int64_t width = c.PopInteger();
   CheckSize("AddGroup", height, width);
-  AddControl(c, "AddGroup", {.kind = TFormControlKind::Group, .width = width, .height = height},
+  AddControl(c, "AddGroup", NewControl(TFormControlKind::Group, {width, height}),
              [&](TFormControl& group) { group.text = c.PopString(); });
 }
 
 void TFormScriptInstance::AddBox(TContextInterface& c, const char* method, TFormControlKind kind,
                                  TControlSize size) {
-  AddControl(c, method, {.kind = kind, .width = size.width, .height = size.height}, [&](TFormControl& box) {
+  AddControl(c, method, NewControl(kind, size), [&](TFormControl& box) {
     box.checked = c.PopInteger() != 0;
     box.text = c.PopString();
   });
@@ -137,7 +147,7 @@ void TFormScriptInstance::AddRadio(TContextInterface& c) {
 
 void TFormScriptInstance::AddCombo(TContextInterface& c) {
   const TControlSize size = form_->DefaultSizes().combo;
-  AddControl(c, "AddCombo", {.kind = TFormControlKind::Combo, .width = size.width, .height = size.height});
+  AddControl(c, "AddCombo", NewControl(TFormControlKind::Combo, size));
 }
 
 size_t TFormScriptInstance::Need(const char* method, const std::string& name) const {
