@@ -321,7 +321,9 @@ TEST_F(ScriptsOnDrive, ParameterServiceReadsAndWritesParametersByName) {
           "p.Disconnect [B 'MotorPolePairs' p.GetIntValue" + catchIt,
       },
       [&](size_t index) {
-        if (index == 1) EXPECT_EQ(sim.Control("status running=1"), "OK status=0xC000");
+        if (index == 1) {
+          EXPECT_EQ(sim.Control("status running=1"), "OK status=0xC000");
+        }
       });
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_FALSE(outcomes[0].failed) << outcomes[0].error;

@@ -80,7 +80,9 @@ TEST_F(RefObjTest, DeadScalarsComeBackAsNewOnes) {
   second.reset();
   EXPECT_EQ(manager_.ObjectCount(), live);
   TSLLongint* third = TSLLongint::New(7);
-  if (slmemory::PoolEnabled()) EXPECT_EQ(third, secondAddress) << "the dead integer was not reused";
+  if (slmemory::PoolEnabled()) {
+    EXPECT_EQ(third, secondAddress) << "the dead integer was not reused";
+  }
   EXPECT_EQ(third->GetRefCount(), 0);
   EXPECT_EQ(third->GetInteger(), 7);
   EXPECT_EQ(manager_.ObjectCount(), live + 1);

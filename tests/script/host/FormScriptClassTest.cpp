@@ -123,8 +123,8 @@ TEST_F(ScriptForms, ControlsGetTheDefaultSizesAndSitInTheirGroup) {
 }
 
 TEST_F(ScriptForms, LatinOneTextComesBackByteForByte) {
-  EXPECT_EQ(Run("/f '\xC4nderung' 300 200 Form def 'e' '' '\xB5m/s \xB0C' 0 0 f.AddEdit 'e' f.GetStrVal"),
-            "'\xB5m/s \xB0C'");
+  EXPECT_EQ(Run("/f '\xC4nderung' 300 200 Form def 'e' '' '\xB5m/s \xB0" "C' 0 0 f.AddEdit 'e' f.GetStrVal"),
+            "'\xB5m/s \xB0" "C'");
 }
 
 // Execute answers the modal result of the button that ended the run; a
