@@ -40,6 +40,9 @@ class TScriptTask : public TScriptTaskInterface {
   TScriptTask& operator=(const TScriptTask&) = delete;
 
   virtual const char* ClassName() const { return "TScriptTask"; }
+  // Called by a manager that goes before this task: the task keeps its ID
+  // and no longer calls the manager.
+  void ForgetManager() { manager_ = nullptr; }
 
   TSLBlock* GetBlock() const override { return block_.get(); }
   void SetBlock(TSLBlock* block) override { block_ = TSLRef<TSLBlock>(block); }

@@ -11,6 +11,7 @@
 #include "script/Scalars.h"
 #include "script/ScriptTaskInterface.h"
 #include "script/StorageManager.h"
+#include "script/host/ScriptTask.h"
 
 TScriptTaskManager::~TScriptTaskManager() {
   handlers_.clear();
@@ -18,20 +19,23 @@ TScriptTaskManager::~TScriptTaskManager() {
   onScriptsChanged_ = nullptr;
   for (size_t i = tasks_.size(); i-- > 0;) {
     if (i >= tasks_.size()) continue;
-    TScriptTaskInterface* task = tasks_[i];
-    if (!task->GetAutoFree()) continue;
+    TScriptTask* task = tasks_[i];
+    if (!task->GetAutoFree()) {
+      task->ForgetManager();
+      continue;
+    }
     task->OnFinish = nullptr;
     delete task;  // unregisters itself
   }
 }
 
-uint32_t TScriptTaskManager::Register(TScriptTaskInterface* task) {
+uint32_t TScriptTaskManager::Register(TScriptTask* task) {
   tasks_.push_back(task);
   NotifyChange();
   return ++lastID_;
 }
 
-void TScriptTaskManager::Unregister(TScriptTaskInterface* task) {
+void TScriptTaskManager::Unregister(TScriptTask* task) {
   const auto it = std::find(tasks_.begin(), tasks_.end(), task);
   if (it == tasks_.end()) return;
   tasks_.erase(it);

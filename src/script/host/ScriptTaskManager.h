@@ -11,6 +11,7 @@
 #include "script/host/ScriptDebugger.h"
 #include "script/host/ScriptStarter.h"
 
+class TScriptTask;
 class TScriptTaskInterface;
 class TStorageManager;
 
@@ -22,15 +23,17 @@ class TScriptTaskManager : public IScriptStarter {
   explicit TScriptTaskManager(TStorageManager& storage) : storage_(storage) {}
   // Frees the self-freeing tasks still registered (their owner is the run
   // itself); drain the autorelease pool first, so that ended ones are gone.
-  // Tasks with an owner must be freed before the manager.
+  // A task with an owner (a device service's transfer task, say) may be
+  // freed after the manager, when the program's devices go after its
+  // scripts: it is let go of and no longer calls back.
   ~TScriptTaskManager() override;
   TScriptTaskManager(const TScriptTaskManager&) = delete;
   TScriptTaskManager& operator=(const TScriptTaskManager&) = delete;
 
   // Called by a task's constructor: the new task's ID (from 1, never reused).
-  uint32_t Register(TScriptTaskInterface* task);
+  uint32_t Register(TScriptTask* task);
   // Called by a task's destructor.
-  void Unregister(TScriptTaskInterface* task);
+  void Unregister(TScriptTask* task);
 
   int Count() const { return static_cast<int>(tasks_.size()); }
   TScriptTaskInterface* TaskAt(int index) const;
@@ -69,7 +72,7 @@ class TScriptTaskManager : public IScriptStarter {
   void ScriptsChanged();
 
   TStorageManager& storage_;
-  std::vector<TScriptTaskInterface*> tasks_;
+  std::vector<TScriptTask*> tasks_;
   std::vector<std::pair<ChangeHandler, void*>> handlers_;
   uint32_t lastID_ = 0;
   std::function<void()> onScriptsChanged_;

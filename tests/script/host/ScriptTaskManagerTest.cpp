@@ -35,6 +35,21 @@ TEST_F(ScriptTaskTest, TasksAreNumberedAndListedAndIDsAreNeverReused) {
   EXPECT_EQ(changes, 4);
 }
 
+// A device's transfer task is freed with its device, which may go after
+// the manager (the sanitizer build shows a manager read after it went).
+TEST_F(ScriptTaskTest, ATaskWithAnOwnerMayOutliveTheManager) {
+  TScriptTask& owned = NewTask("1 2 add");
+  const std::string script = WriteScript("self.sct", "[B 200 wait ]\n");
+  tasks_->RunFile(script, false);
+  ASSERT_EQ(tasks_->Count(), 2);
+  Storage().SetScriptTaskFactory(nullptr);
+  factory_.reset();
+  tasks_.reset();  // frees the self-freeing one, lets the owned one go
+  owned.Start();
+  ASSERT_TRUE(StepUntil([&] { return !owned.IsRunning(); }));
+  EXPECT_EQ(owned.GetID(), 1u);
+}
+
 TEST_F(ScriptTaskTest, StarterRunsAFileAsASelfFreeingTask) {
   const std::string out = Dir() + "/out.stx";
   const std::string script = WriteScript("job.sct", "[B 'file://" + out + "' 6 7 mul saveobj ]\n");
