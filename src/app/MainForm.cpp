@@ -44,6 +44,7 @@ TMainForm::TMainForm(TMainFormPorts ports, std::vector<std::string> args, std::s
 
 TMainForm::~TMainForm() {
   housekeeping_.reset();
+  drainSignal_.reset();
   mainTask_.reset();
   actions_.reset();
   mainSignal_.reset();
@@ -104,6 +105,7 @@ void TMainForm::StartMainTask() {
   mainTask_ = MakeTask(MainScheduler());
   mainTask_->OnExecute = [this](TMxTask& task) { MainStep(task); };
   mainTask_->Start();
+  drainSignal_ = std::make_unique<TMxSignal>();
   housekeeping_ = MakeTask(MainScheduler());
   housekeeping_->SetPriority(3);
   housekeeping_->OnExecute = [this](TMxTask& task) { HousekeepingStep(task); };
@@ -227,6 +229,9 @@ void TMainForm::RunStartScript(const std::string& fileName, bool debug) {
 
 void TMainForm::ScriptsChanged() {
   if (mainState_ == msIdle && mainSignal_) mainSignal_->SetState(true);
+  // An ended script task waits in the pool; what it held (a serial line,
+  // say) should be free for the next script at once, not a second later.
+  if (drainSignal_) drainSignal_->SetState(true);
 }
 
 std::string TMainForm::ChooseDeviceName(const std::vector<std::string>& existingNames) {
@@ -464,8 +469,9 @@ void TMainForm::WaitOnMainSignal(TMxTask& task) {
 }
 
 // A pooled script object that no container took lives until here, at most
-// about a second.
+// about a second; the end of a script task brings this on at the next turn.
 void TMainForm::HousekeepingStep(TMxTask& task) {
+  drainSignal_->SetState(false);
   if (TRefObjManager* refObjects = program_.services.Find<TRefObjManager>()) refObjects->DrainPool();
-  task.Sleep(1000);
+  task.WaitFor(*drainSignal_, 1000);
 }

@@ -212,6 +212,7 @@ class TMainForm {
   std::unique_ptr<TTaskQueue> actions_;
   std::unique_ptr<TMxSignal> mainSignal_;
   TMxTaskPtr mainTask_;
+  std::unique_ptr<TMxSignal> drainSignal_;  // set: the housekeeping drains the pool now
   TMxTaskPtr housekeeping_;
   uint8_t mainState_ = msStart;
   int startScriptCount_ = 0;

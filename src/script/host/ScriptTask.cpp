@@ -323,6 +323,7 @@ void TScriptTask::EndRun() {
   if (!*alive) return;  // freed by its own end notification
   if (autoFree_) {
     new TAutoFree(this);  // starts in the pool; the next drain frees the task
+    if (manager_ != nullptr) manager_->TaskEnded();
     return;
   }
   signal_.SetState(false);

@@ -141,7 +141,7 @@ uint64_t TScriptTaskManager::StartScriptTask(TScriptStart& start, bool withParam
       pending_.erase(it);
       onEnd(ended.Failed, ended.GetErrorMessage());
     }
-    ScriptsChanged();
+    // The end is announced once the task is in the pool (TaskEnded).
   };
   task->SetAutoFree(true);
   try {

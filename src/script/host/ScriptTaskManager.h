@@ -34,6 +34,11 @@ class TScriptTaskManager : public IScriptStarter {
   uint32_t Register(TScriptTask* task);
   // Called by a task's destructor.
   void Unregister(TScriptTask* task);
+  // Called by a self-freeing task that has ended and waits in the pool to
+  // be freed: the program is told, as for any end of a script, and drains
+  // the pool at its next turn, so that what the run held (a serial line,
+  // say) is let go at once.
+  void TaskEnded() { ScriptsChanged(); }
 
   int Count() const { return static_cast<int>(tasks_.size()); }
   TScriptTaskInterface* TaskAt(int index) const;
