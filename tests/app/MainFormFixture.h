@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app/HeadlessMainLoop.h"
 #include "app/MainForm.h"
 #include "app/log/LogWindowManager.h"
+#include "runtime/MxTimer.h"
 #include "script/Archive.h"
 #include "script/ObjectText.h"
 #include "script/RefObj.h"
@@ -100,6 +102,7 @@ class MainFormFixture : public ::testing::Test {
            "/Devices [D /Profiles [D ] ] " + extra + " ]";
   }
   void TearDown() override {
+    lookAgain.clear();
     form.reset();
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(dir);
@@ -107,6 +110,7 @@ class MainFormFixture : public ::testing::Test {
 
   // Creates the form for a program file "dravoneth" in the test directory.
   TMainForm& Create(std::vector<std::string> args) {
+    lookAgain.clear();
     form.reset();
     loop = std::make_unique<THeadlessMainLoop>(nullptr, nullptr);  // a loop runs once
     form = std::make_unique<TMainForm>(TMainFormPorts{*loop, notifier, shell, logWindows}, std::move(args),
@@ -131,6 +135,7 @@ class MainFormFixture : public ::testing::Test {
     });
     if (whileRunning) loop->PostToMain(whileRunning);
     const int status = loop->Run();
+    lookAgain.clear();
     {
       std::lock_guard lock(m);
       finished = true;
@@ -138,6 +143,20 @@ class MainFormFixture : public ::testing::Test {
     cv.notify_all();
     watchdog.join();
     return status;
+  }
+
+  // Calls step again on the main thread a millisecond from now, for a
+  // watch that waits for the drive. Looking again at once (DeferAction)
+  // keeps the main thread busy meanwhile and starves the simulator and the
+  // program's own threads: two such tests on two cores took 20 s for what
+  // one alone does in 1.
+  void LookAgain(std::function<void()>& step) {
+    std::unique_ptr<TMxTimer>& timer = lookAgain[&step];
+    if (!timer) {
+      timer = std::make_unique<TMxTimer>();
+      timer->OnTimer = [this, &step] { loop->PostToMain([&step] { step(); }); };
+    }
+    timer->Start(1, false);
   }
 
   // The text of a line as the debug log shows it, "[0000] ***INFO: ...".
@@ -153,4 +172,5 @@ class MainFormFixture : public ::testing::Test {
   THeadlessLogWindowFactory logWindows;
   RecordingDebugSink debugSink;
   std::unique_ptr<TMainForm> form;
+  std::map<const std::function<void()>*, std::unique_ptr<TMxTimer>> lookAgain;
 };

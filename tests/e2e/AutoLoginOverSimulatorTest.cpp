@@ -80,7 +80,7 @@ TEST_F(AutoLogin, DownloadStartsTheInstalledScriptWithTheFileAndTheDevice) {
       while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
       return;
     }
-    form->DeferAction(watch);
+    LookAgain(watch);
   };
   // The whole login with every service, then the script: generous for a
   // machine that builds beside the tests.
@@ -108,7 +108,7 @@ TEST_F(AutoLogin, ARequiredServiceThatFailsLeavesNoDevice) {
       while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
       return;
     }
-    form->DeferAction(watch);
+    LookAgain(watch);
   };
   EXPECT_EQ(Run(15000, [&] { form->DeferAction(watch); }), 0);
   EXPECT_TRUE(seen);

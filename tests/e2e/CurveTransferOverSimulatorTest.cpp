@@ -57,9 +57,9 @@ class CurveTransfer : public MainFormFixture {
       TDeviceManager& devices = form->DeviceManager();
       if (!devices.HasDevice("Box1") || devices.GetDevice("Box1").State() != dsStarted ||
           Curves().State() != ssStarted)
-        return form->DeferAction(step);
+        return LookAgain(step);
       while (next < steps.size() && steps[next]()) ++next;
-      if (next < steps.size()) return form->DeferAction(step);
+      if (next < steps.size()) return LookAgain(step);
       while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
     };
     EXPECT_EQ(Run(timeoutMs, [&] { form->DeferAction(step); }), 0);

@@ -82,7 +82,7 @@ class Download : public MainFormFixture {
       if (!serverHost.empty() && !devices.HasDevice(device) && form->MainState() == msIdle)
         form->RequestModuleDevice("COM1", "Serial");
       if (!devices.HasDevice(device) || devices.GetDevice(device).State() != dsStarted)
-        return form->DeferAction(watch);
+        return LookAgain(watch);
       for (; seen < debugSink.lines.size(); ++seen) {
         const std::string& line = debugSink.lines[seen];
         if (asked && (line.find("Download complete") != std::string::npos ||
@@ -101,7 +101,7 @@ class Download : public MainFormFixture {
         status.Setup(files[endings.size()].string(), false);
         asked = true;
       }
-      form->DeferAction(watch);
+      LookAgain(watch);
     };
     EXPECT_EQ(Run(30000, [&] { form->DeferAction(watch); }), 0);
     if (endings.size() != files.size())

@@ -75,7 +75,7 @@ class ScriptsOnDrive : public MainFormFixture {
     std::function<void()> next;
     std::function<void()> watch = [&] {
       if (!DriveStarted()) {
-        form->DeferAction(watch);
+        LookAgain(watch);
         return;
       }
       next();
@@ -109,7 +109,7 @@ class ScriptsOnDrive : public MainFormFixture {
       if (waiting == nullptr) {
         if (ready())
           StartScript(first, [&](const TScriptOutcome& o) { outcomes.push_back(o); }, &waiting);
-        return form->DeferAction(step);
+        return LookAgain(step);
       }
       if (!abortDone) {
         if (waiting->GetContext()->GetState() != csWaiting) return form->DeferAction(step);
@@ -118,7 +118,7 @@ class ScriptsOnDrive : public MainFormFixture {
         if (aborted) aborted();
         return form->DeferAction(step);
       }
-      if (outcomes.size() < 1) return form->DeferAction(step);
+      if (outcomes.size() < 1) return LookAgain(step);
       StartScript(second, [&](const TScriptOutcome& o) {
         outcomes.push_back(o);
         CloseProgram();
@@ -224,8 +224,9 @@ TEST_F(ScriptsOnDrive, CommFreedWhileItsReceptionWaitsLeavesTheLineWorking) {
   simtest::SimulatorProcess line;
   ASSERT_TRUE(line.Ready()) << line.Stderr();
   const std::string open = "/c Comm def '" + line.Link() + "' 38400 c.Open /b 16 c.CreateBuffer def ";
-  // Once the aborted task is gone (its instance with it, closing the line),
-  // whatever is left on the line is taken first; then a read-word frame.
+  // Once the aborted task is gone (its instance with it, closing the line,
+  // at the program's next turn), whatever is left on the line is taken
+  // first; then a read-word frame.
   const auto outcomes = AbortWhileWaitingThenRun(
       open + "b 0 4 c.WaitForCount 'not reached'",
       "300 wait " + open + "b 100 64 c.WaitForCount 165 chr 4 chr add 32 chr add 16 chr add 0 chr add 16 chr add "

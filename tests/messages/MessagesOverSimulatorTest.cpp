@@ -67,9 +67,9 @@ class MessagesProgram : public MainFormFixture {
     Create({"-NoAuto"});
     size_t next = 0;
     std::function<void()> poll = [&] {
-      if (!Started()) return form->DeferAction(poll);
+      if (!Started()) return LookAgain(poll);
       while (next < steps.size() && steps[next]()) ++next;
-      if (next < steps.size()) return form->DeferAction(poll);
+      if (next < steps.size()) return LookAgain(poll);
       while (!form->WindowList().empty()) form->UnregisterWindow(*form->WindowList().front().second);
     };
     EXPECT_EQ(Run(timeoutMs, [&] { form->DeferAction(poll); }), 0);
