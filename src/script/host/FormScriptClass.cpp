@@ -103,7 +103,8 @@ void TFormScriptInstance::AddControl(TContextInterface& c, const char* method, T
 }
 
 void TFormScriptInstance::AddLabel(TContextInterface& c) {
-  AddControl(c, "AddLabel", NewControl(TFormControlKind::Label), [&](TFormControl& label) { label.text = c.PopString(); });
+  AddControl(c, "AddLabel", NewControl(TFormControlKind::Label),
+             [&](TFormControl& label) { label.text = c.PopString(); });
 }
 
 void TFormScriptInstance::AddEdit(TContextInterface& c) {
