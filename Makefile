@@ -72,7 +72,7 @@ asan: deps
 tsan: deps
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DDRAVONETH_SANITIZE=thread -DDRAVONETH_WITH_UI=OFF -DDRAVONETH_WITH_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS) --target test_runtime test_messages test_remote test_app test_talk
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT|^Fuzz[.]'
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT|^Fuzz[.]|^Package[.]'
 
 # The decoder, archive and frame fuzz targets under libFuzzer (clang), FUZZ_SECONDS
 # each; `make test` runs them only briefly.
