@@ -35,9 +35,15 @@ class ScriptFormWindowMirror : public ::testing::Test {
   }
   size_t Add(TFormControlKind kind, const char* name, bool checked = false, int64_t modalResult = 0) {
     const auto top = static_cast<int64_t>(form_->Controls().size()) * 30;  // one below the other
-    return form_->Add({.kind = kind, .name = name, .text = name, .top = top, .width = 80, .height = 20,
-                       .modalResult = modalResult, .checked = checked},
-                      "");
+    TFormControl control;
+    control.kind = kind;
+    control.name = control.text = name;
+    control.top = top;
+    control.width = 80;
+    control.height = 20;
+    control.modalResult = modalResult;
+    control.checked = checked;
+    return form_->Add(control, "");
   }
   template <class Widget>
   Widget& Control(size_t index) {
