@@ -1,17 +1,8 @@
 #include "ui/curves/CurveViewForm.h"
 
-#include <QVBoxLayout>
+#include <QLayout>
 
-TCurveViewForm::TCurveViewForm()
-    : panel_(new QWidget(this)),
-      status_(new QWidget(this)),
-      tools_(new QToolBar(panel_)),
-      panelControl_(*panel_),
-      statusControl_(*status_) {
-  hide();
-  auto* layout = new QVBoxLayout(panel_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tools_);
+TCurveViewForm::TCurveViewForm() {
   fit_ = tools_->addAction(QStringLiteral("Fit View"));
   fit_->setToolTip(QStringLiteral("Fit View"));
   edit_ = tools_->addAction(QStringLiteral("Edit Curve Values"));

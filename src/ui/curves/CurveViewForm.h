@@ -3,16 +3,14 @@
 // fills the window, with "Fit View" and "Edit Curve Values". Fitting also
 // follows every resize.
 #include <QAction>
-#include <QToolBar>
-#include <QWidget>
 #include <memory>
 
 #include "curves/CurveViewFactories.h"
 #include "curves/CurveViewModel.h"
 #include "ui/print/GraphControlWidget.h"
-#include "ui/tree/QtViewControl.h"
+#include "ui/PanelForm.h"
 
-class TCurveViewForm final : public QWidget, public ICurveViewForm {
+class TCurveViewForm final : public TPanelForm, public ICurveViewForm {
  public:
   TCurveViewForm();
   ~TCurveViewForm() override;
@@ -23,21 +21,15 @@ class TCurveViewForm final : public QWidget, public ICurveViewForm {
 
   QAction& FitAction() { return *fit_; }
   QAction& EditAction() { return *edit_; }
-  QWidget& PanelWidget() { return *panel_; }
   TGraphControlWidget* Graph() { return graph_.get(); }
 
  private:
   void UpdateActions();
 
   TCurveViewModel* model_ = nullptr;
-  QWidget* panel_;
-  QWidget* status_;
-  QToolBar* tools_;
   QAction* fit_;
   QAction* edit_;
   std::unique_ptr<TGraphControlWidget> graph_;
-  TQtViewControl panelControl_;
-  TQtViewControl statusControl_;
 };
 
 // Curve views get their forms from here while windows exist.

@@ -1,9 +1,7 @@
 #include "ui/curves/ProfileManagerForm.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include "ui/ListActions.h"
 #include "ui/QtMessageBox.h"
@@ -37,23 +35,11 @@ QStyle::StandardPixmap ActionIcon(TProfileAction action) {
 }  // namespace
 
 TProfileManagerMainForm::TProfileManagerMainForm()
-    : panel_(new QWidget(this)),
-      status_(new QWidget(this)),
-      tools_(new QToolBar(panel_)),
-      list_(new QTreeWidget(panel_)),
-      caption_(new QLabel(ToQt(TProfileManagerModel::kCaption), status_)),
-      panelControl_(*panel_),
-      statusControl_(*status_) {
-  hide();
+    : list_(new QTreeWidget(panel_)), caption_(new QLabel(ToQt(TProfileManagerModel::kCaption), status_)) {
   setWindowTitle(ToQt(TProfileManagerModel::kCaption));
   panel_->setWindowTitle(windowTitle());
-  auto* layout = new QVBoxLayout(panel_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tools_);
-  layout->addWidget(list_, 1);
-  auto* bar = new QHBoxLayout(status_);
-  bar->setContentsMargins(2, 0, 2, 0);
-  bar->addWidget(caption_, 1);
+  AddBody(list_);
+  AddStatus(caption_);
 
   const auto& columns = TProfileManagerModel::Columns();
   QStringList headers;

@@ -5,15 +5,13 @@
 // paints what the model holds and forwards the actions.
 #include <QAction>
 #include <QLabel>
-#include <QToolBar>
 #include <QTreeWidget>
-#include <QWidget>
 #include <map>
 
 #include "curves/ProfileManagerViews.h"
-#include "ui/tree/QtViewControl.h"
+#include "ui/PanelForm.h"
 
-class TProfileManagerMainForm final : public QWidget, public IProfileManagerForm {
+class TProfileManagerMainForm final : public TPanelForm, public IProfileManagerForm {
  public:
   TProfileManagerMainForm();
   ~TProfileManagerMainForm() override;
@@ -25,21 +23,15 @@ class TProfileManagerMainForm final : public QWidget, public IProfileManagerForm
   QTreeWidget& List() { return *list_; }
   QToolBar& Tools() { return *tools_; }
   QAction& Action(TProfileAction action) { return *actions_.at(action); }
-  QWidget& PanelWidget() { return *panel_; }
 
  private:
   QAction* MakeAction(TProfileAction action);
   void Paint();
 
   TProfileManagerModel* model_ = nullptr;
-  QWidget* panel_;
-  QWidget* status_;
-  QToolBar* tools_;
   QTreeWidget* list_;
   QLabel* caption_;
   std::map<TProfileAction, QAction*> actions_;
-  TQtViewControl panelControl_;
-  TQtViewControl statusControl_;
 };
 
 // Profile services' nodes get their forms from here while windows exist.

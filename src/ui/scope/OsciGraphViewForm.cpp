@@ -1,6 +1,5 @@
 #include "ui/scope/OsciGraphViewForm.h"
 
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,25 +25,12 @@ constexpr double kPrintedPlotHeight = 11000;
 }  // namespace
 
 TOsciGraphViewForm::TOsciGraphViewForm()
-    : panel_(new QWidget(this)),
-      status_(new QWidget(this)),
-      tools_(new QToolBar(panel_)),
-      plotArea_(new QWidget(panel_)),
-      plotStatus_(new QLabel(status_)),
-      runStatus_(new QLabel(status_)),
-      panelControl_(*panel_),
-      statusControl_(*status_) {
-  hide();
-  auto* layout = new QVBoxLayout(panel_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tools_);
-  layout->addWidget(plotArea_, 1);
+    : plotArea_(new QWidget(panel_)), plotStatus_(new QLabel(status_)), runStatus_(new QLabel(status_)) {
+  AddBody(plotArea_);
   auto* plotLayout = new QVBoxLayout(plotArea_);
   plotLayout->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QHBoxLayout(status_);
-  bar->setContentsMargins(2, 0, 2, 0);
-  bar->addWidget(plotStatus_, 1);
-  bar->addWidget(runStatus_, 1);
+  AddStatus(plotStatus_);
+  AddStatus(runStatus_);
 
   MakeAction(QStringLiteral("Start"), TOsciGraphAction::Run);
   MakeAction(QStringLiteral("Fit View"), TOsciGraphAction::FitView);

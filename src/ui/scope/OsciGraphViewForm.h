@@ -7,18 +7,16 @@
 // answers the model's dialogs.
 #include <QAction>
 #include <QLabel>
-#include <QToolBar>
-#include <QWidget>
 #include <memory>
 
 #include "scope/OsciGraphAppView.h"
 #include "scope/OsciGraphViewModel.h"
-#include "ui/tree/QtViewControl.h"
+#include "ui/PanelForm.h"
 
 class TOsciPlot;
 class TOsciPlotWidget;
 
-class TOsciGraphViewForm final : public QWidget, public IOsciGraphViewForm {
+class TOsciGraphViewForm final : public TPanelForm, public IOsciGraphViewForm {
  public:
   TOsciGraphViewForm();
   ~TOsciGraphViewForm() override;
@@ -36,7 +34,6 @@ class TOsciGraphViewForm final : public QWidget, public IOsciGraphViewForm {
   QAction& XYAction() const { return *xy_; }
   QLabel& PlotStatus() const { return *plotStatus_; }
   QLabel& RunStatus() const { return *runStatus_; }
-  QWidget& PanelWidget() const { return *panel_; }
 
  private:
   QAction* MakeAction(const QString& text, TOsciGraphAction action);
@@ -51,17 +48,12 @@ class TOsciGraphViewForm final : public QWidget, public IOsciGraphViewForm {
   TOsciGraphViewModel* model_ = nullptr;
   std::unique_ptr<TOsciPlot> plot_;
   TOsciPlotWidget* plotWidget_ = nullptr;  // owned by plotArea_, made for each model
-  QWidget* panel_;
-  QWidget* status_;
-  QToolBar* tools_;
   QWidget* plotArea_;
   QLabel* plotStatus_;
   QLabel* runStatus_;
   QAction* actions_[kOsciGraphActions] = {};
   QAction* cursors_ = nullptr;
   QAction* xy_ = nullptr;
-  TQtViewControl panelControl_;
-  TQtViewControl statusControl_;
 };
 
 // Graph windows get their forms from here while windows exist.
